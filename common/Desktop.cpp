@@ -1,0 +1,50 @@
+#include "Desktop.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Files.h"
+#include "Text.h"
+
+namespace {
+ConsoleDesktop gConsole;
+Desktop* gDesktop = &gConsole;
+}  // namespace
+
+Desktop& TheDesktop() { return *gDesktop; }
+void SetDesktop(Desktop* desktop) { gDesktop = desktop ? desktop : &gConsole; }
+
+Text AppTitle() { return u"Tolva"; }
+
+MsgAnswer MsgBox(const Text& prompt, MsgButtons buttons, MsgIcon icon, const Text& title) {
+  return TheDesktop().ShowMessage(prompt, buttons, icon, title);
+}
+
+void EndProgram() {
+  FileCloseAll();
+  TheDesktop().EndProgram();
+  throw ProgramEnded();
+}
+
+MsgAnswer ConsoleDesktop::ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon,
+                                     const Text& title) {
+  ++shown_;
+  // A message spread over lines (CR LF inside it) is still one line on the terminal.
+  Text flat;
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    if (prompt[i] == u'\r' && i + 1 < prompt.size() && prompt[i + 1] == u'\n') {
+      ++i;
+      continue;
+    }
+    flat += (prompt[i] == u'\r' || prompt[i] == u'\n') ? u' ' : prompt[i];
+  }
+  std::string line = ToUtf8(title) + ": " + ToUtf8(flat) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  switch (buttons) {
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgAnswer::Yes;
+    case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
+    default: return MsgAnswer::OK;
+  }
+}

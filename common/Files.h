@@ -1,0 +1,42 @@
+#pragma once
+// Sequential files under file numbers (1 to 255), the way the program reads and writes every
+// file. Names are texts; contents are bytes of the code page. Operating-system failures become
+// the program's error numbers: 52 bad file name or number, 53 file not found, 55 file already
+// open, 57 device I/O error, 61 disk full, 62 input past end of file, 67 too many files,
+// 75 path/file access error, 76 path not found.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "Types.h"
+
+enum class OpenMode { Input, Output, Append };
+
+// Output empties or creates the file; Append creates it or goes to its end. Input reads only as
+// far as the length the file had when it was opened, so a file that grows while it is read (the
+// results file among the searched files) still comes to an end.
+void FileOpen(int fileNumber, const Text& name, OpenMode mode);
+// Closing a number that is not open is harmless. A failure to write out what is buffered raises
+// 61 or 57 after the number has been released.
+void FileClose(int fileNumber);
+// Closes every open number, ignoring errors; the program's end calls it.
+void FileCloseAll();
+bool FileIsOpen(int fileNumber);
+
+bool FileEof(int fileNumber);
+// One character; error 62 at the end of the file.
+char16_t FileReadChar(int fileNumber);
+// Up to size bytes from the current position; 0 at the end of the file.
+std::size_t FileReadBlock(int fileNumber, void* buffer, std::size_t size);
+
+// The text in the code page followed by CR LF.
+void FilePrintLine(int fileNumber, const Text& text);
+void FileWriteBytes(int fileNumber, std::string_view bytes);
+// Writes out what the open output numbers hold in their buffers.
+void FileFlushAll();
+
+// Deletes a file. A file that nobody may write to (the read-only attribute) is not deleted:
+// error 75, as for any other refusal; 53 when there is no such file.
+void FileKill(const Text& name);
+// The length in bytes; 53 when there is no such file.
+std::int64_t FileLen(const Text& name);

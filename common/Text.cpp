@@ -1,0 +1,243 @@
+#include "Text.h"
+
+#include <memory>
+
+namespace {
+
+CodePageTable MakeWindows1252() {
+  CodePageTable t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<char16_t>(i);
+  static const char16_t high[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  for (int i = 0; i < 32; ++i) t[0x80 + i] = high[i];
+  return t;
+}
+
+struct CodePageState {
+  CodePageTable toWide;
+  // byte + 1 for every character that has a byte; 0 for the others.
+  std::unique_ptr<std::uint16_t[]> toByte;
+
+  void Set(const CodePageTable& table) {
+    toWide = table;
+    if (!toByte) toByte.reset(new std::uint16_t[65536]);
+    std::fill(toByte.get(), toByte.get() + 65536, std::uint16_t{0});
+    // Where two bytes give the same character, the lower byte wins.
+    for (int b = 255; b >= 0; --b) toByte[table[b]] = static_cast<std::uint16_t>(b + 1);
+  }
+};
+
+CodePageState& State() {
+  static CodePageState state = [] {
+    CodePageState s;
+    s.Set(MakeWindows1252());
+    return s;
+  }();
+  return state;
+}
+
+CaseMapping gUpper = &BuiltinUpper;
+CaseMapping gLower = &BuiltinLower;
+
+}  // namespace
+
+const CodePageTable& Windows1252() {
+  static const CodePageTable table = MakeWindows1252();
+  return table;
+}
+
+void SetCodePage(const CodePageTable& table) { State().Set(table); }
+const CodePageTable& CodePage() { return State().toWide; }
+
+bool CodePageByte(char16_t c, unsigned char& byte) {
+  std::uint16_t v = State().toByte[c];
+  if (v == 0) return false;
+  byte = static_cast<unsigned char>(v - 1);
+  return true;
+}
+
+Text FromCodePage(std::string_view bytes) {
+  const CodePageTable& t = State().toWide;
+  Text out(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) out[i] = t[static_cast<unsigned char>(bytes[i])];
+  return out;
+}
+
+std::string ToCodePage(const Text& text) {
+  const std::uint16_t* map = State().toByte.get();
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::uint16_t v = map[text[i]];
+    out[i] = v ? static_cast<char>(v - 1) : '?';
+  }
+  return out;
+}
+
+void SetUpperCaseMapping(CaseMapping upper, CaseMapping lower) {
+  gUpper = upper ? upper : &BuiltinUpper;
+  gLower = lower ? lower : &BuiltinLower;
+}
+
+char16_t UpperChar(char16_t c) { return gUpper(c); }
+char16_t LowerChar(char16_t c) { return gLower(c); }
+
+Text UCase(const Text& text) {
+  Text out(text);
+  for (auto& c : out) c = gUpper(c);
+  return out;
+}
+
+Text LCase(const Text& text) {
+  Text out(text);
+  for (auto& c : out) c = gLower(c);
+  return out;
+}
+
+char16_t BuiltinUpper(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+  if (c == 0xFF) return 0x178;
+  if (c == 0xB5) return 0x39C;
+  if (c >= 0x100 && c <= 0x17F) {
+    if (c == 0x131) return u'I';
+    if (c == 0x17F) return u'S';
+    if (c == 0x130 || c == 0x138 || c == 0x149) return c;
+    bool oddLower = (c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    if (oddLower) return (c & 1) ? static_cast<char16_t>(c - 1) : c;
+    if (c == 0x178) return c;
+    return (c & 1) ? c : static_cast<char16_t>(c - 1);  // 0139-0148, 0179-017E
+  }
+  if (c == 0x192) return 0x191;
+  if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
+  if (c == 0x3C2) return 0x3A3;
+  if (c == 0x3AC) return 0x386;
+  if (c >= 0x3AD && c <= 0x3AF) return static_cast<char16_t>(c - 0x25);
+  if (c == 0x3CC) return 0x38C;
+  if (c == 0x3CD || c == 0x3CE) return static_cast<char16_t>(c - 0x3F);
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F))
+    return (c & 1) ? static_cast<char16_t>(c - 1) : c;
+  if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);
+  return c;
+}
+
+char16_t BuiltinLower(char16_t c) {
+  static const std::unique_ptr<char16_t[]> table = [] {
+    std::unique_ptr<char16_t[]> t(new char16_t[65536]);
+    for (int i = 0; i < 65536; ++i) t[i] = static_cast<char16_t>(i);
+    std::unique_ptr<bool[]> set(new bool[65536]());
+    for (int i = 0; i < 65536; ++i) {
+      char16_t u = BuiltinUpper(static_cast<char16_t>(i));
+      // The first character that maps to an upper-case one is its lower case: s before the long
+      // s, i before the dotless i.
+      if (u != i && !set[u]) {
+        t[u] = static_cast<char16_t>(i);
+        set[u] = true;
+      }
+    }
+    return t;
+  }();
+  return table[c];
+}
+
+std::string ToUtf8(const Text& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+Text FromUtf8(std::string_view s) {
+  Text out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    std::uint32_t cp;
+    int extra;
+    if (b < 0x80) {
+      cp = b;
+      extra = 0;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      extra = 3;
+    } else {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (i + extra >= s.size()) {  // a sequence cut off by the end
+      out += u'\uFFFD';
+      break;
+    }
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!ok) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    i += extra + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+Text DecimalText(std::int64_t n) {
+  std::string s = std::to_string(n);
+  return Text(s.begin(), s.end());
+}
+
+Text Format0000(std::int64_t n) {
+  bool neg = n < 0;
+  std::string digits = std::to_string(neg ? -n : n);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  if (neg) digits.insert(0, 1, '-');
+  return Text(digits.begin(), digits.end());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Texts and the 8-bit code page. Inside the program texts are UTF-16; file contents and registry
+// data are bytes of the system's code page, converted only at that boundary. The code page is a
+// table of 256 characters, one per byte, so a file's bytes survive a round trip unchanged. The
+// platform layer installs the system's table and upper-case mapping at start-up; until then the
+// built-in ones (Windows-1252 and the Unicode simple upper-case mapping) serve.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Types.h"
+
+using CodePageTable = std::array<char16_t, 256>;
+
+// Windows-1252, with the five bytes it leaves undefined mapped to U+0081, U+008D, U+008F, U+0090
+// and U+009D.
+const CodePageTable& Windows1252();
+
+void SetCodePage(const CodePageTable& table);
+const CodePageTable& CodePage();
+
+// The byte for a character, or false when the code page has none.
+bool CodePageByte(char16_t c, unsigned char& byte);
+Text FromCodePage(std::string_view bytes);
+// Characters without a byte in the code page become '?'.
+std::string ToCodePage(const Text& text);
+
+// One character in, one character out: the length of a text never changes.
+using CaseMapping = char16_t (*)(char16_t);
+void SetUpperCaseMapping(CaseMapping upper, CaseMapping lower);
+char16_t UpperChar(char16_t c);
+char16_t LowerChar(char16_t c);
+Text UCase(const Text& text);
+Text LCase(const Text& text);
+// The built-in mappings (used until the platform installs the locale's).
+char16_t BuiltinUpper(char16_t c);
+char16_t BuiltinLower(char16_t c);
+
+// UTF-8 for the terminal, the toolkit and POSIX file names.
+std::string ToUtf8(const Text& text);
+Text FromUtf8(std::string_view utf8);
+
+// Decimal text of a number, "-" for negatives, no blanks.
+Text DecimalText(std::int64_t n);
+// The number pattern "0000": at least four digits, leading zeros.
+Text Format0000(std::int64_t n);

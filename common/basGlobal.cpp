@@ -1,0 +1,4 @@
+#include "basGlobal.h"
+
+Text gVersion;
+Boolean gDebug = False;

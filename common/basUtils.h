@@ -1,0 +1,9 @@
+#pragma once
+// General procedures.
+#include "Types.h"
+
+// True exactly when the file exists and is longer than 0 bytes; never fails.
+Boolean FileExists(const Text& fileName);
+
+// 1 when the text reads "TRUE" in any letter case, else 0; never fails.
+Integer StrToBool(const Text& pText);

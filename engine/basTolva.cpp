@@ -1,0 +1,4 @@
+#include "basTolva.h"
+
+TextSink* gResultsBox = nullptr;
+Boolean gFileNameShown = False;

@@ -1,0 +1,49 @@
+#pragma once
+// The system registry: keys below predefined roots, each with named values of a type and bytes.
+// Result codes are the system's: 0 success, 2 not found, 5 access denied, 234 more data.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Types.h"
+
+namespace platform {
+
+using RegKey = std::uintptr_t;
+constexpr RegKey kClassesRoot = 0x80000000u;
+constexpr RegKey kCurrentUser = 0x80000001u;
+constexpr RegKey kLocalMachine = 0x80000002u;
+
+constexpr Long kSuccess = 0;
+constexpr Long kFileNotFound = 2;
+constexpr Long kAccessDenied = 5;
+constexpr Long kInvalidHandle = 6;
+constexpr Long kMoreData = 234;
+
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kOptionNonVolatile = 0;
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  // Creates the key and every missing key on its path, or opens it when it exists.
+  virtual Long CreateKeyEx(RegKey root, const Text& subKey, std::uint32_t options,
+                           std::uint32_t access, RegKey& result) = 0;
+  virtual Long OpenKeyEx(RegKey root, const Text& subKey, std::uint32_t options,
+                         std::uint32_t access, RegKey& result) = 0;
+  // data is stored as given, byte for byte.
+  virtual Long SetValueEx(RegKey key, const Text& valueName, std::uint32_t type,
+                          const std::vector<std::uint8_t>& data) = 0;
+  // On entry size is the capacity of data (which is at least that long); on return it is the
+  // value's length. A value longer than the capacity gives 234 and copies nothing.
+  virtual Long QueryValueEx(RegKey key, const Text& valueName, std::uint32_t& type,
+                            std::vector<std::uint8_t>& data, std::uint32_t& size) = 0;
+  virtual Long CloseKey(RegKey key) = 0;
+};
+
+// The system's registry; SetRegistry replaces it (nullptr puts the system's back).
+Registry& TheRegistry();
+void SetRegistry(Registry* registry);
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// Opening documents with their associated program, and starting programs.
+#include <cstdint>
+#include <vector>
+
+#include "Types.h"
+
+namespace platform {
+
+using WindowHandle = std::uintptr_t;
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // The shell's answer, unchanged: greater than 32 when the document was opened; otherwise
+  // 2 file not found, 3 path not found, 5 access denied, 8 out of memory, 31 no association,
+  // and the other codes of the system's shell.
+  virtual Long Execute(WindowHandle owner, const Text& verb, const Text& file,
+                            const Text& parameters, const Text& directory, Long showCommand) = 0;
+  virtual WindowHandle DesktopWindow() = 0;
+  // Starts the program at path with the arguments (an argument vector, no command interpreter).
+  // Returns its process id; raises error 53 when it cannot be started.
+  virtual Long StartProgram(const Text& path, const std::vector<Text>& arguments,
+                            Long showCommand) = 0;
+};
+
+Shell& TheShell();
+void SetShell(Shell* shell);  // nullptr puts the system's back
+
+constexpr Long kShowNormal = 1;
+
+}  // namespace platform

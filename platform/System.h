@@ -1,0 +1,59 @@
+#pragma once
+// The smaller services of the operating system.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Types.h"
+
+namespace platform {
+
+// Installs the system's code page and its locale's upper- and lower-case mapping into the text
+// conversions. main() calls it first.
+void InstallSystemText();
+
+// The path separator: "/" on POSIX, "\" on Windows.
+char16_t PathSeparator();
+
+// The temporary path in the two-call manner of the system: with a buffer smaller than the
+// answer, returns the number of characters needed including the terminating NUL and leaves the
+// buffer alone; otherwise fills the buffer with the path and returns its length without the NUL.
+// 0 when the system has no temporary path.
+std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer);
+
+// The directory of the running executable, without a trailing separator.
+Text ExecutableDirectory();
+
+// The argument text of the command line: what follows the program's name. POSIX keeps the
+// arguments main() was given (RememberArguments) joined by single spaces.
+Text CommandLineArguments();
+void RememberArguments(int argc, char** argv);
+
+// Where the directory tree browser starts: "/" on POSIX, "c:\" on Windows.
+Text TreeStartDirectory();
+
+// Directory listings.
+constexpr std::uint32_t kAttrReadOnly = 0x1;
+constexpr std::uint32_t kAttrHidden = 0x2;
+constexpr std::uint32_t kAttrSystem = 0x4;
+constexpr std::uint32_t kAttrDirectory = 0x10;
+constexpr std::uint32_t kAttrArchive = 0x20;
+constexpr std::uint32_t kAttrNormal = 0x80;
+
+struct FindData {
+  std::uint32_t attributes = 0;
+  // The name, ended by the first NUL, as the system's record holds it.
+  std::array<char16_t, 260> fileName{};
+};
+
+using FindHandle = std::intptr_t;
+constexpr FindHandle kInvalidFindHandle = -1;
+
+// pattern is a directory and a last part that may hold * and ? ("/tmp/*.*", "C:\x\Tolva0001.txt").
+// "." and ".." are listed as the system lists them. On POSIX a name that begins with "." is
+// hidden, and a symbolic link is never a directory.
+FindHandle FindFirstEntry(const Text& pattern, FindData& data);
+bool FindNextEntry(FindHandle handle, FindData& data);
+void FindCloseListing(FindHandle handle);
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Tolva and runs every test (installing what is missing first).
+set -euo pipefail
+TOLVA_ROOT=$(cd "$(dirname "$0")" && pwd)
+source "$TOLVA_ROOT/scripts/setup.sh"
+tolva_install_missing "${TOLVA_BUILD_PACKAGES[@]}"
+tolva_build "$TOLVA_ROOT/build"
+echo "Running the tests"
+cd "$TOLVA_ROOT/build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"

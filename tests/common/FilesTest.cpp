@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Files.h"
+#include "RuntimeError.h"
+#include "TempDir.h"
+#include "basErrorHandler.h"
+#include "basUtils.h"
+#include "RecordingDesktop.h"
+
+namespace {
+Long ErrorOf(auto f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+class Files : public ::testing::Test {
+ protected:
+  void TearDown() override { FileCloseAll(); }
+  TempDir dir;
+};
+}  // namespace
+
+TEST_F(Files, ReadsCharactersToTheEndThen62) {
+  Text name = dir.Write("a.txt", "a\xE9\r\n");
+  FileOpen(1, name, OpenMode::Input);
+  Text got;
+  while (!FileEof(1)) got += FileReadChar(1);
+  EXPECT_EQ(got, u"a\u00e9\r\n");
+  EXPECT_EQ(ErrorOf([] { FileReadChar(1); }), Err::InputPastEndOfFile);
+  FileClose(1);
+  FileClose(1);  // harmless
+}
+
+TEST_F(Files, PrintAppendAndOutput) {
+  Text name = dir.Name("out.txt");
+  FileOpen(2, name, OpenMode::Append);
+  FilePrintLine(2, u"one");
+  FileClose(2);
+  FileOpen(2, name, OpenMode::Append);
+  FilePrintLine(2, u"\u00e9");
+  FileClose(2);
+  EXPECT_EQ(dir.Read("out.txt"), "one\r\n\xE9\r\n");
+  FileOpen(2, name, OpenMode::Output);
+  FileClose(2);
+  EXPECT_EQ(dir.Read("out.txt"), "");
+}
+
+TEST_F(Files, OpenFailuresBecomeTheProgramsNumbers) {
+  std::filesystem::create_directory(dir.path() / "sub");
+  struct Case { Text name; OpenMode mode; Long number; };
+  for (const Case& c : {Case{dir.Name("missing.txt"), OpenMode::Input, Err::FileNotFound},
+                        Case{dir.Name("nodir/x.txt"), OpenMode::Input, Err::PathNotFound},
+                        Case{dir.Name("nodir/x.txt"), OpenMode::Append, Err::PathNotFound},
+                        Case{dir.Name("sub"), OpenMode::Input, Err::PathFileAccessError},
+                        Case{dir.Name("sub"), OpenMode::Append, Err::PathFileAccessError},
+                        Case{Text(), OpenMode::Input, Err::PathFileAccessError}}) {
+    EXPECT_EQ(ErrorOf([&] { FileOpen(1, c.name, c.mode); }), c.number) << ToUtf8(c.name);
+    EXPECT_FALSE(FileIsOpen(1));
+  }
+  Text a = dir.Write("a.txt", "x");
+  FileOpen(1, a, OpenMode::Input);
+  EXPECT_EQ(ErrorOf([&] { FileOpen(1, a, OpenMode::Input); }), Err::FileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([&] { FileOpen(0, a, OpenMode::Input); }), Err::BadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { FileReadChar(3); }), Err::BadFileNameOrNumber);
+}
+
+TEST_F(Files, InputStopsAtTheLengthWhenOpened) {
+  Text name = dir.Write("grow.txt", "ab");
+  FileOpen(1, name, OpenMode::Input);
+  FileOpen(2, name, OpenMode::Append);
+  FilePrintLine(2, u"more");
+  FileFlushAll();
+  Text got;
+  while (!FileEof(1)) got += FileReadChar(1);
+  EXPECT_EQ(got, u"ab");
+}
+
+TEST_F(Files, KillAndLength) {
+  Text name = dir.Write("k.txt", "abc");
+  EXPECT_EQ(FileLen(name), 3);
+  std::filesystem::permissions(dir.path() / "k.txt", std::filesystem::perms::owner_read);
+  EXPECT_EQ(ErrorOf([&] { FileKill(name); }), Err::PathFileAccessError);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "k.txt"));
+  std::filesystem::permissions(dir.path() / "k.txt", std::filesystem::perms::owner_all);
+  FileKill(name);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "k.txt"));
+  EXPECT_EQ(ErrorOf([&] { FileKill(name); }), Err::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { FileLen(name); }), Err::FileNotFound);
+}
+
+TEST_F(Files, FileExists) {
+  EXPECT_EQ(FileExists(dir.Write("one.txt", "1")), True);
+  EXPECT_EQ(FileExists(dir.Write("empty.txt", "")), False);
+  EXPECT_EQ(FileExists(dir.Name("none.txt")), False);
+  EXPECT_EQ(FileExists(Text()), False);
+}
+
+TEST(ErrorHandler, ShowsTheOopsBox) {
+  RecordingDesktop desktop;
+  ReportError(u"LoadOptions()", 53, u"File not found");
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_EQ(desktop.messages[0].prompt, u"LoadOptions(): Error 53, File not found");
+  EXPECT_EQ(desktop.messages[0].title, u"oops");
+  EXPECT_EQ(desktop.messages[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(desktop.messages[0].buttons, MsgButtons::OK);
+}
+
+TEST(Utils, StrToBool) {
+  EXPECT_EQ(StrToBool(u"True"), 1);
+  EXPECT_EQ(StrToBool(u"tRuE"), 1);
+  EXPECT_EQ(StrToBool(u"False"), 0);
+  EXPECT_EQ(StrToBool(u"-1"), 0);
+}
