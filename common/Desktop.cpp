@@ -9,6 +9,7 @@
 namespace {
 ConsoleDesktop gConsole;
 Desktop* gDesktop = &gConsole;
+bool gEnded = false;
 }  // namespace
 
 Desktop& TheDesktop() { return *gDesktop; }
@@ -20,7 +21,11 @@ MsgAnswer MsgBox(const Text& prompt, MsgButtons buttons, MsgIcon icon, const Tex
   return TheDesktop().ShowMessage(prompt, buttons, icon, title);
 }
 
+bool ProgramHasEnded() { return gEnded; }
+void ResetProgramEnded() { gEnded = false; }
+
 void EndProgram() {
+  gEnded = true;
   FileCloseAll();
   TheDesktop().EndProgram();
   throw ProgramEnded();

@@ -68,6 +68,9 @@ struct ProgramEnded : std::exception {
 // Ends the program at once: every file number is closed, the desktop closes its windows, and
 // ProgramEnded unwinds to the caller of the program.
 [[noreturn]] void EndProgram();
+// Whether EndProgram() has run: the caller of the program then starts no event loop.
+bool ProgramHasEnded();
+void ResetProgramEnded();  // tests
 
 // Prints each message box as one line to standard error, title, ": ", text; answers OK, or Yes
 // where there is no OK; file dialogs are cancelled.
