@@ -1,0 +1,80 @@
+// The smaller services of kernel32: the temporary path, directory listings, the executable's
+// directory and the command line.
+#include "System.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Win32.h"
+
+namespace platform {
+
+std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer) {
+  std::vector<char> bytes(bufferLength + 1, '\0');
+  DWORD r = GetTempPathA(bufferLength, bufferLength ? bytes.data() : nullptr);
+  if (r == 0 || r >= bufferLength) return r;  // nothing, or the size the answer needs
+  Text path = FromCodePage(std::string_view(bytes.data(), r));
+  if (buffer.size() < bufferLength) buffer.resize(bufferLength, u'\0');
+  std::copy(path.begin(), path.end(), buffer.begin());
+  buffer[r] = u'\0';
+  return r;
+}
+
+Text ExecutableDirectory() {
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return Text();
+    if (n < name.size()) {
+      Text path = win32::FromWide(name.data(), n);
+      std::size_t cut = path.find_last_of(u"\\/");
+      return cut == Text::npos ? Text() : path.substr(0, cut);
+    }
+    name.resize(name.size() * 2);  // cut short: ask again with more room
+  }
+}
+
+Text CommandLineArguments() {
+  const wchar_t* line = GetCommandLineW();
+  return ArgumentsAfterProgramName(line ? win32::FromWide(line, wcslen(line)) : Text());
+}
+
+// The system keeps the command line itself.
+void RememberArguments(int, char**) {}
+
+namespace {
+
+void CopyRecord(const WIN32_FIND_DATAA& record, FindData& data) {
+  data.attributes = record.dwFileAttributes;
+  data.fileName.fill(u'\0');
+  const std::size_t length = strnlen(record.cFileName, sizeof record.cFileName);
+  Text name = FromCodePage(std::string_view(record.cFileName, length));
+  std::copy_n(name.begin(), std::min(name.size(), data.fileName.size() - 1), data.fileName.begin());
+}
+
+}  // namespace
+
+FindHandle FindFirstEntry(const Text& pattern, FindData& data) {
+  if (pattern.empty() || pattern.find(u'\0') != Text::npos) return kInvalidFindHandle;
+  std::string bytes = win32::Ansi(pattern);
+  WIN32_FIND_DATAA record{};
+  HANDLE h = FindFirstFileA(bytes.c_str(), &record);
+  if (h == INVALID_HANDLE_VALUE) return kInvalidFindHandle;
+  CopyRecord(record, data);
+  return reinterpret_cast<FindHandle>(h);
+}
+
+bool FindNextEntry(FindHandle handle, FindData& data) {
+  if (handle == kInvalidFindHandle) return false;
+  WIN32_FIND_DATAA record{};
+  if (!FindNextFileA(reinterpret_cast<HANDLE>(handle), &record)) return false;
+  CopyRecord(record, data);
+  return true;
+}
+
+void FindCloseListing(FindHandle handle) {
+  if (handle != kInvalidFindHandle) FindClose(reinterpret_cast<HANDLE>(handle));
+}
+
+}  // namespace platform

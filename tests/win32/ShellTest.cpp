@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RuntimeError.h"
+#include "Shell.h"
+#include "System.h"
+#include "Text.h"
+#include "Win32Support.h"
+#include "basResultsFile.h"
+
+namespace {
+
+Text Probe() { return platform::ExecutableDirectory() + u"\\tolva_args_probe.exe"; }
+
+// Starts the probe with the arguments and gives back how they arrived: the argument text and
+// then each argument the runtime split off.
+std::string Arrived(const TempDir& dir, const std::vector<Text>& arguments) {
+  std::vector<Text> all{FromCodePage(dir.Str("args.txt"))};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  Long pid = platform::TheShell().StartProgram(Probe(), all, platform::kShowNormal);
+  EXPECT_GT(pid, 0);
+  WaitForProcess(static_cast<DWORD>(pid));
+  return dir.Read("args.txt");
+}
+
+}  // namespace
+
+TEST(Shell, OpeningAMissingDocumentGivesFileNotFound) {
+  TempDir dir;
+  EXPECT_EQ(ShellOpen(dir.Name("missing.txt")), 2);
+  platform::Shell& shell = platform::TheShell();
+  EXPECT_EQ(shell.Execute(shell.DesktopWindow(), u"Open", dir.Name("missing.tlv"), u"", u"C:\\",
+                          platform::kShowNormal),
+            2);
+  EXPECT_NE(shell.DesktopWindow(), 0u);
+}
+
+TEST(Shell, StartedProgramsGetTheirArgumentsUnchanged) {
+  TempDir dir;
+  std::string probeFile = dir.Str("args.txt");
+  struct Case {
+    std::vector<Text> args;
+    std::string argumentText;  // after the probe's own first argument
+    std::string split;
+  };
+  for (const Case& c : {
+           Case{{u"-f", u"a.tlv"}, "-f a.tlv", "-f\na.tlv\n"},
+           Case{{u"two words", u""}, "\"two words\" \"\"", "two words\n\n"},
+           Case{{u"say \"hi\"", u"back\\slash\\"},
+                "\"say \\\"hi\\\"\" back\\slash\\",
+                "say \"hi\"\nback\\slash\\\n"},
+           Case{{u"end \\", u"\\\\\"q"}, "\"end \\\\\" \"\\\\\\\\\\\"q\"", "end \\\n\\\\\"q\n"},
+       }) {
+    std::string got = Arrived(dir, c.args);
+    std::string first = "\"" + probeFile + "\"";
+    if (probeFile.find(' ') == std::string::npos) first = probeFile;
+    EXPECT_EQ(got, first + " " + c.argumentText + "\n" + c.split) << c.argumentText;
+  }
+}
+
+TEST(Shell, AProgramThatCannotStartIsFileNotFound) {
+  TempDir dir;
+  for (const Text& path : {dir.Name("none.exe"), Text(), Text(u"no-such-program-here")}) {
+    try {
+      platform::TheShell().StartProgram(path, {}, platform::kShowNormal);
+      ADD_FAILURE() << ToUtf8(path);
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), Err::FileNotFound);
+    }
+  }
+}
