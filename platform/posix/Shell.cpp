@@ -1,0 +1,207 @@
+// Opening documents through xdg-open and starting programs, always with an argument vector and
+// never through a command interpreter, so that no character of a file name has a meaning.
+#include "Shell.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "RuntimeError.h"
+#include "Text.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+constexpr Long kOpened = 42;
+constexpr Long kShellFileNotFound = 2;
+constexpr Long kShellPathNotFound = 3;
+constexpr Long kShellAccessDenied = 5;
+constexpr Long kShellOutOfMemory = 8;
+constexpr Long kShellNoAssociation = 31;
+constexpr Long kShellUnknown = 0;
+constexpr Long kNoProblem = -1;
+
+// xdg-open hands most documents to a program and ends at once, but in some desktops it runs
+// the program itself until it is closed; after this long the document counts as opened.
+constexpr auto kOpenerPatience = std::chrono::milliseconds(3000);
+
+// A child that runs on is waited for in the background, so that it leaves no zombie behind.
+void ReapLater(pid_t pid) {
+  std::thread([pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+// The first executable of that name in the directories of PATH.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string dirs = path;
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = end > start ? dirs.substr(start, end - start) : std::string(".");
+    candidate += '/';
+    candidate += name;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// Why a document cannot be opened, in the shell's codes; kNoProblem when it can be.
+Long DocumentProblem(const fs::path& file) {
+  struct stat st;
+  if (stat(file.c_str(), &st) == 0)
+    return access(file.c_str(), R_OK) == 0 ? kNoProblem : kShellAccessDenied;
+  switch (errno) {
+    case ENOENT: {
+      struct stat parent;
+      fs::path dir = file.parent_path();
+      bool dirThere = dir.empty() || (stat(dir.c_str(), &parent) == 0 && S_ISDIR(parent.st_mode));
+      return dirThere ? kShellFileNotFound : kShellPathNotFound;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kShellPathNotFound;
+    case EACCES:
+      return kShellAccessDenied;
+    case ENOMEM:
+      return kShellOutOfMemory;
+    default:
+      return kShellUnknown;
+  }
+}
+
+Long SpawnErrorCode(int err) {
+  switch (err) {
+    case ENOENT:
+      return kShellNoAssociation;
+    case EACCES:
+    case EPERM:
+      return kShellAccessDenied;
+    case ENOMEM:
+    case EAGAIN:
+      return kShellOutOfMemory;
+    default:
+      return kShellUnknown;
+  }
+}
+
+// xdg-open's documented exit codes: 0 success, 1 bad command line, 2 a file does not exist,
+// 3 a tool it needs is missing, 4 the action failed (mostly: no program for the type).
+Long OpenerExitCode(int status) {
+  if (!WIFEXITED(status)) return kShellUnknown;
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return kOpened;
+    case 2:
+      return kShellFileNotFound;
+    case 3:
+    case 4:
+      return kShellNoAssociation;
+    default:
+      return kShellUnknown;
+  }
+}
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  SpawnSetup() { posix_spawn_file_actions_init(&actions); }
+  ~SpawnSetup() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+class PosixShell : public Shell {
+ public:
+  Long Execute(WindowHandle, const Text& verb, const Text& file, const Text&, const Text& directory,
+               Long) override {
+    if (!verb.empty() && UCase(verb) != u"OPEN") return kShellNoAssociation;
+    if (file.empty() || file.find(u'\0') != Text::npos) return kShellFileNotFound;
+    std::error_code ec;
+    fs::path path = fs::absolute(fs::path(file), ec);
+    if (ec) return kShellPathNotFound;
+    if (Long problem = DocumentProblem(path); problem != kNoProblem) return problem;
+    std::string opener = FindOnPath("xdg-open");
+    if (opener.empty()) return kShellNoAssociation;
+
+    SpawnSetup setup;
+    // The opener's chatter must not mix with what this program writes to standard output.
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string workDir = ToUtf8(directory);
+    struct stat st;
+    if (!workDir.empty() && stat(workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      posix_spawn_file_actions_addchdir_np(&setup.actions, workDir.c_str());
+    std::string target = path.string();
+    char* argv[] = {const_cast<char*>("xdg-open"), target.data(), nullptr};
+    pid_t pid;
+    int err = posix_spawn(&pid, opener.c_str(), &setup.actions, nullptr, argv, environ);
+    if (err != 0) return SpawnErrorCode(err);
+
+    auto deadline = std::chrono::steady_clock::now() + kOpenerPatience;
+    while (true) {
+      int status;
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) return OpenerExitCode(status);
+      if (done < 0 && errno != EINTR) return kOpened;  // someone else reaped it
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ReapLater(pid);
+        return kOpened;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  WindowHandle DesktopWindow() override { return 0; }
+
+  Long StartProgram(const Text& path, const std::vector<Text>& arguments, Long) override {
+    std::string program = ToUtf8(path);
+    if (program.empty() || path.find(u'\0') != Text::npos) Raise(Err::FileNotFound);
+    std::vector<std::string> args{program};
+    for (const Text& a : arguments) args.push_back(ToUtf8(a));
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    // A bare name is looked for on PATH, as the system's own starting of programs does.
+    bool bare = program.find('/') == std::string::npos;
+    int err = bare ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
+                   : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (err != 0) Raise(Err::FileNotFound);
+    ReapLater(pid);
+    return static_cast<Long>(pid);
+  }
+};
+
+Shell* gShell = nullptr;
+
+}  // namespace
+
+Shell& TheShell() {
+  static PosixShell system;
+  return gShell ? *gShell : system;
+}
+
+void SetShell(Shell* shell) { gShell = shell; }
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#include "basFileAssociation.h"
+
+#include <new>
+#include <vector>
+
+#include "Checked.h"
+#include "Convert.h"
+#include "RuntimeError.h"
+#include "Text.h"
+#include "basErrorHandler.h"
+
+namespace {
+// Query and set values, create and enumerate subkeys, notify, create link.
+constexpr std::uint32_t kAccess = 0x3F;
+}  // namespace
+
+Long CreateRegistryKey(const Text& keyName, platform::RegKey root) {
+  platform::Registry& registry = platform::TheRegistry();
+  platform::RegKey key = 0;
+  Long result = registry.CreateKeyEx(root, keyName, platform::kOptionNonVolatile, kAccess, key);
+  if (result == platform::kSuccess) registry.CloseKey(key);
+  return result;
+}
+
+Long SetRegistryValue(platform::RegKey key, const Text& valueName, std::uint32_t valueType,
+                      const Text& value) {
+  std::vector<std::uint8_t> data;
+  if (valueType == platform::kRegDword) {
+    double number;
+    if (!TryParseNumber(value, number)) Raise(Err::TypeMismatch);
+    auto v = static_cast<std::uint32_t>(CLng(number));
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  } else {
+    std::string bytes = ToCodePage(value);
+    data.assign(bytes.begin(), bytes.end());
+    data.push_back(0);
+  }
+  return platform::TheRegistry().SetValueEx(key, valueName, valueType, data);
+}
+
+Long SetKeyValue(const Text& keyName, const Text& valueName, const Text& value,
+                 std::uint32_t valueType) {
+  platform::Registry& registry = platform::TheRegistry();
+  platform::RegKey key = 0;
+  Long result = registry.OpenKeyEx(platform::kClassesRoot, keyName, 0, kAccess, key);
+  if (result != platform::kSuccess) return result;
+  result = SetRegistryValue(key, valueName, valueType, value);
+  Long closed = registry.CloseKey(key);
+  return result != platform::kSuccess ? result : closed;
+}
+
+Boolean CreateFileAssociation(const Text& extension, const Text& executable) {
+  try {
+    const Text documentClass = executable + u".Document";
+    const Text command = documentClass + u"\\shell\\open\\command";
+    bool ok = true;
+    auto step = [&ok](Long result) { ok = ok && result == platform::kSuccess; };
+    step(CreateRegistryKey(u"." + extension, platform::kClassesRoot));
+    step(SetKeyValue(u"." + extension, u"", documentClass, platform::kRegSz));
+    step(CreateRegistryKey(command, platform::kClassesRoot));
+    step(SetKeyValue(documentClass, u"", executable + u" Document", platform::kRegSz));
+    step(SetKeyValue(command, u"", u"c:\\program Files\\Tolva\\" + executable + u" -f %1",
+                     platform::kRegSz));
+    return ToBoolean(ok);
+  } catch (const RuntimeError& e) {
+    ReportError(u"CreateFileAssociation()", e);
+  } catch (const std::bad_alloc&) {
+    ReportError(u"CreateFileAssociation()", RuntimeError(Err::OutOfMemory));
+  }
+  return False;
+}

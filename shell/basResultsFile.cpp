@@ -1,0 +1,101 @@
+#include "basResultsFile.h"
+
+#include <limits>
+
+#include "Desktop.h"
+#include "RuntimeError.h"
+#include "Shell.h"
+#include "System.h"
+#include "Text.h"
+
+Text GetTempDirectory() {
+  const char16_t separator = platform::PathSeparator();
+  Text none;
+  std::uint32_t n = platform::QueryTempPath(0, none);
+  Text buffer(n, u'\0');
+  if (n > 0) platform::QueryTempPath(n, buffer);
+  Text kept = n > 0 ? buffer.substr(0, n - 1) : Text();
+  if (kept.empty()) return Text(1, separator);
+  if (kept.back() != separator) kept += separator;
+  return kept;
+}
+
+namespace {
+// Read-only and archive files take a name; these do not.
+constexpr std::uint32_t kNotOrdinary =
+    platform::kAttrDirectory | platform::kAttrHidden | platform::kAttrSystem;
+
+bool OrdinaryFileExists(const Text& name) {
+  platform::FindData data;
+  platform::FindHandle h = platform::FindFirstEntry(name, data);
+  if (h == platform::kInvalidFindHandle) return false;
+  bool found = false;
+  do {
+    found = (data.attributes & kNotOrdinary) == 0;
+  } while (!found && platform::FindNextEntry(h, data));
+  platform::FindCloseListing(h);
+  return found;
+}
+
+Text ResultsFileName(const Text& directory, Integer counter) {
+  return directory + u"Tolva" + Format0000(counter) + u".txt";
+}
+}  // namespace
+
+Text GenerateOutputFileName() {
+  const Text directory = GetTempDirectory();
+  constexpr Integer kLast = std::numeric_limits<Integer>::max();
+  for (Integer counter = 1;; ++counter) {
+    Text name = ResultsFileName(directory, counter);
+    if (!OrdinaryFileExists(name)) return name;
+    if (counter == kLast) break;
+  }
+  Raise(Err::FileAlreadyExists, u"Every results file name from " + ResultsFileName(directory, 1) +
+                                    u" to " + ResultsFileName(directory, kLast) + u" is taken");
+}
+
+Long ShellOpen(const Text& pFilename) {
+  platform::Shell& shell = platform::TheShell();
+  // The root directory, so that the opened program holds no directory of ours.
+  const Text workingDirectory = platform::PathSeparator() == u'\\' ? u"C:\\" : u"/";
+  return shell.Execute(shell.DesktopWindow(), u"Open", pFilename, u"", workingDirectory,
+                       platform::kShowNormal);
+}
+
+Text ShellErrorText(Long code) {
+  switch (code) {
+    case 2:
+      return u"File not found";
+    case 3:
+      return u"Path not found";
+    case 5:
+      return u"Access denied";
+    case 8:
+      return u"Out of memory";
+    case 11:
+      return u"Invalid EXE file or error in EXE image";
+    case 26:
+      return u"A sharing violation occurred";
+    case 27:
+      return u"Incomplete or invalid file association";
+    case 28:
+      return u"DDE Time out";
+    case 29:
+      return u"DDE transaction failed";
+    case 30:
+      return u"DDE busy";
+    case 31:
+      return u"No association for file extension";
+    case 32:
+      return u"DLL not found";
+    default:
+      return u"Unknown error";
+  }
+}
+
+void ShowResultsFile(const clsBehavior& pBehavior) {
+  if (pBehavior.OpenResultsFile() == False) return;
+  Long r = ShellOpen(pBehavior.OutputFile());
+  if (r > 32) return;
+  MsgBox(ShellErrorText(r), MsgButtons::OK, MsgIcon::None, AppTitle());
+}

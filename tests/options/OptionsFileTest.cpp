@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "Files.h"
+#include "RecordingDesktop.h"
+#include "TempDir.h"
+#include "Text.h"
+#include "basGlobal.h"
+#include "basLoadOptions.h"
+#include "basSaveOptions.h"
+#include "clsBehavior.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OptionsFile : public ::testing::Test {
+ protected:
+  void SetUp() override { gVersion = u"1.01"; }
+  void TearDown() override {
+    EXPECT_FALSE(FileIsOpen(1)) << "file number 1 stays open";
+    FileCloseAll();
+  }
+  TempDir dir;
+  RecordingDesktop desktop;
+};
+
+// Every setting and the list, as one text to compare.
+std::string Describe(const clsBehavior& b) {
+  std::string s = std::to_string(b.CaseSensitive()) + "|" + std::to_string(b.DisplayFileNames()) +
+                  "|" + std::to_string(b.DisplayLineNumbers()) + "|" +
+                  std::to_string(b.DisplayLineOfText()) + "|" + ToUtf8(b.FileToSearch()) + "|" +
+                  std::to_string(b.MatchesPerLine()) + "|" +
+                  std::to_string(b.MatchWholeWordsOnly()) + "|" +
+                  std::to_string(b.OpenResultsFile()) + "|" + ToUtf8(b.OutputFile()) + "|" +
+                  std::to_string(b.OutputToFile()) + "|" + std::to_string(b.OutputToForm()) + "|" +
+                  ToUtf8(b.Target()) + "|" + std::to_string(b.AppendToOutputFile()) + "|";
+  for (const Text& f : b.Files()) s += "[" + ToUtf8(f) + "]";
+  return s;
+}
+
+clsBehavior Everything() {
+  clsBehavior b;
+  b.CaseSensitive(True);
+  b.DisplayFileNames(-12);
+  b.DisplayLineNumbers(True);
+  b.DisplayLineOfText(False);
+  b.FileToSearch(u"C:\\data\\caf\u00e9.txt");
+  b.MatchesPerLine(32767);
+  b.MatchWholeWordsOnly(True);
+  b.OpenResultsFile(True);
+  b.OutputFile(u"/tmp/Tolva0001.txt");
+  b.OutputToFile(True);
+  b.OutputToForm(False);
+  b.Target(u" needle with blanks ");
+  b.AppendToOutputFile(True);
+  b.FileAdd(u"/a/one.txt");
+  b.FileAdd(u"two \u00fc.txt");
+  return b;
+}
+
+}  // namespace
+
+TEST_F(OptionsFile, SavesTheFixedLinesByteForByte) {
+  clsBehavior b;
+  b.CaseSensitive(True);
+  b.DisplayFileNames(1);
+  b.MatchesPerLine(1);
+  SaveOptions(dir.Name("a.tlv"), b);
+  EXPECT_EQ(dir.Read("a.tlv"),
+            "Tolva version = 1.01\r\nTrue\r\n 1 \r\nFalse\r\nFalse\r\n\r\n 1 \r\nFalse\r\nFalse\r\n"
+            "\r\nFalse\r\nFalse\r\n\r\nFalse\r\n");
+  SaveOptions(dir.Name("b.tlv"), Everything());
+  EXPECT_EQ(dir.Read("b.tlv"),
+            "Tolva version = 1.01\r\nTrue\r\n-12 \r\nTrue\r\nFalse\r\nC:\\data\\caf\xE9.txt\r\n"
+            " 32767 \r\nTrue\r\nTrue\r\n/tmp/Tolva0001.txt\r\nTrue\r\nFalse\r\n needle with "
+            "blanks \r\nTrue\r\n/a/one.txt\r\ntwo \xFC.txt\r\n");
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(OptionsFile, ALoadAppendsTheListAndRestoresEverySetting) {
+  SaveOptions(dir.Name("b.tlv"), Everything());
+  clsBehavior loaded;
+  loaded.FileAdd(u"already.txt");
+  LoadOptions(dir.Name("b.tlv"), loaded);
+  clsBehavior expected = Everything();
+  EXPECT_EQ(Describe(loaded), Describe(expected).substr(0, Describe(expected).find('[')) +
+                                  "[already.txt][/a/one.txt][two \xC3\xBC.txt]");
+  LoadOptions(dir.Name("b.tlv"), loaded);
+  EXPECT_EQ(loaded.FileCount(), 5);
+  EXPECT_TRUE(desktop.messages.empty());
+  // Saved again, it is the same file.
+  SaveOptions(dir.Name("c.tlv"), expected);
+  EXPECT_EQ(dir.Read("c.tlv"), dir.Read("b.tlv"));
+}
+
+// Each case: the file's bytes, the report (empty for none) and the settings afterwards.
+TEST_F(OptionsFile, LoadsWhatItCanAndReportsTheRest) {
+  const std::string head = "anything at all\r\n";
+  const std::string settings =
+      "TRUE\r\n 7\r\ntrue\r\n-1\r\nfile\r\n  3  \r\n0\r\nFalse\r\nout\r\nfalse\r\nTrue\r\nwhat\r\n"
+      "False\r\n";
+  const std::string loadedSettings = "-1|7|-1|-1|file|3|0|0|out|0|-1|what|0|";
+  const std::string fresh = "0|0|0|0||1|0|0||0|0||0|";
+  struct Case {
+    std::string bytes;
+    std::string report;
+    std::string after;
+  } cases[] = {
+      {head + settings + "a\r\nb\r\n", "", loadedSettings + "[a][b]"},
+      {head + settings + "a\r\n\r\nb\r\n", "", loadedSettings + "[a]"},
+      {head + settings, "", loadedSettings},
+      {head + settings + "a\r\nlast", "LoadOptions(): Error 62, Input past end of file",
+       loadedSettings + "[a]"},
+      {head + settings + "a\r", "LoadOptions(): Error 62, Input past end of file", loadedSettings},
+      {"", "LoadOptions(): Error 13, Type mismatch", fresh},
+      {"x\ny\nz\n", "LoadOptions(): Error 62, Input past end of file", fresh},
+      {head + "True\r\n 2 \r\nTrue\r\nTrue\r\n", "LoadOptions(): Error 13, Type mismatch",
+       "-1|2|-1|-1||1|0|0||0|0||0|"},
+      {head + "yes\r\n", "LoadOptions(): Error 13, Type mismatch", fresh},
+      {head + "True\r\n 40000 \r\n", "LoadOptions(): Error 6, Overflow",
+       "-1|0|0|0||1|0|0||0|0||0|"},
+      {std::string("\0\x01\xff\r\n\x80\r\n", 8), "LoadOptions(): Error 13, Type mismatch", fresh},
+      {head + "\r\n", "LoadOptions(): Error 13, Type mismatch", fresh},
+      // A line end of CR alone takes the next character with it.
+      {head + "TrueX 5 \rXFalse\r\n", "LoadOptions(): Error 13, Type mismatch", fresh},
+      {head + "True\rX 5 \rXFalse\r\n", "LoadOptions(): Error 13, Type mismatch",
+       "-1|5|0|0||1|0|0||0|0||0|"},
+  };
+  for (const Case& c : cases) {
+    desktop.messages.clear();
+    Text name = dir.Write("case.tlv", c.bytes);
+    clsBehavior b;
+    LoadOptions(name, b);
+    EXPECT_EQ(Describe(b), c.after) << c.bytes;
+    std::vector<std::string> reports;
+    if (!c.report.empty()) reports.push_back(c.report);
+    EXPECT_EQ(desktop.Texts(), reports) << c.bytes;
+    for (const ShownMessage& m : desktop.messages) {
+      EXPECT_EQ(m.title, u"oops");
+      EXPECT_EQ(m.icon, MsgIcon::Critical);
+    }
+    EXPECT_FALSE(FileIsOpen(1));
+  }
+}
+
+TEST_F(OptionsFile, AMissingFileIsReported) {
+  clsBehavior b;
+  LoadOptions(dir.Name("missing.tlv"), b);
+  LoadOptions(dir.Name("nodir/missing.tlv"), b);
+  SaveOptions(dir.Name("nodir/a.tlv"), b);
+  SaveOptions(dir.Name(""), b);
+  EXPECT_EQ(desktop.Texts(), (std::vector<std::string>{
+                                 "LoadOptions(): Error 53, File not found",
+                                 "LoadOptions(): Error 76, Path not found",
+                                 "SaveOptions(): Error 76, Path not found",
+                                 "SaveOptions(): Error 75, Path/File access error",
+                             }));
+}
+
+TEST_F(OptionsFile, ReadLineDropsTheCharacterAfterCR) {
+  Text name = dir.Write("lines", "ab\r\ncd\rXef\r\n\r\n");
+  FileOpen(1, name, OpenMode::Input);
+  EXPECT_EQ(ReadLine(1), u"ab");
+  EXPECT_EQ(ReadLine(1), u"cd");
+  EXPECT_EQ(ReadLine(1), u"ef");
+  EXPECT_EQ(ReadLine(1), u"");
+  EXPECT_EQ(ReadLine(1), u"") << "at the end: empty, no error";
+  FileClose(1);
+}
+
+// The previous options file survives every save that fails, byte for byte.
+TEST_F(OptionsFile, AFailedSaveLeavesThePreviousFileAsItWas) {
+  const std::string old = "Tolva version = 1.00\r\nold content\r\n";
+  Text name = dir.Write("keep.tlv", old);
+  fs::permissions(dir.path() / "keep.tlv",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  clsBehavior big = Everything();
+  for (int i = 0; i < 5000; ++i) big.FileAdd(u"/some/rather/long/path/to/a/file/number.txt");
+
+  // Writing stops midway when no file may grow beyond 1000 bytes.
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  SaveOptions(name, big);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_EQ(desktop.Texts().size(), 1u);
+  EXPECT_EQ(desktop.Texts()[0], "SaveOptions(): Error 57, Device I/O error");
+  EXPECT_EQ(dir.Read("keep.tlv"), old);
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"keep.tlv"}) << "no temporary file is left";
+
+  // A save that succeeds keeps the file's permissions.
+  SaveOptions(name, big);
+  EXPECT_EQ(desktop.Texts().size(), 1u);
+  EXPECT_EQ(dir.Read("keep.tlv").substr(0, 22), "Tolva version = 1.01\r\n");
+  EXPECT_EQ(fs::status(dir.path() / "keep.tlv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(OptionsFile, ASaveWritesThroughALinkAndRefusesADirectory) {
+  dir.Write("real.tlv", "old");
+  fs::create_symlink(dir.path() / "real.tlv", dir.path() / "link.tlv");
+  SaveOptions(dir.Name("link.tlv"), clsBehavior());
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.tlv"));
+  EXPECT_EQ(dir.Read("real.tlv").substr(0, 22), "Tolva version = 1.01\r\n");
+  fs::create_directory(dir.path() / "sub.tlv");
+  SaveOptions(dir.Name("sub.tlv"), clsBehavior());
+  EXPECT_EQ(desktop.Texts(),
+            std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});
+}
+
+TEST_F(OptionsFile, AFileThatMayNotBeWrittenIsLeftAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Text name = dir.Write("ro.tlv", "old");
+  fs::permissions(dir.path() / "ro.tlv", fs::perms::owner_read);
+  SaveOptions(name, clsBehavior());
+  EXPECT_EQ(desktop.Texts(),
+            std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});
+  EXPECT_EQ(dir.Read("ro.tlv"), "old");
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "ScopedEnv.h"
+#include "System.h"
+#include "TempDir.h"
+#include "Text.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+Text NameOf(const FindData& d) {
+  const char16_t* p = d.fileName.data();
+  return Text(p, std::find(p, p + d.fileName.size(), u'\0'));
+}
+
+// Every entry of a listing with its attributes.
+std::map<std::string, std::uint32_t> List(const Text& pattern) {
+  std::map<std::string, std::uint32_t> out;
+  FindData d;
+  FindHandle h = FindFirstEntry(pattern, d);
+  if (h == kInvalidFindHandle) return out;
+  do out[ToUtf8(NameOf(d))] = d.attributes;
+  while (FindNextEntry(h, d));
+  FindCloseListing(h);
+  return out;
+}
+
+}  // namespace
+
+TEST(TempPath, AsksTwiceTheWayTheSystemDoes) {
+  struct Case {
+    const char* tmpdir;
+    Text expected;
+  };
+  for (const Case& c : {Case{"/var/tmp/x y", u"/var/tmp/x y"}, Case{"", u"/tmp"},
+                        Case{nullptr, u"/tmp"}, Case{"/t\xC3\xA9/", u"/t\u00e9/"}}) {
+    ScopedEnv env("TMPDIR", c.tmpdir);
+    Text empty;
+    std::uint32_t n = QueryTempPath(0, empty);
+    EXPECT_EQ(n, c.expected.size() + 1);
+    EXPECT_TRUE(empty.empty());
+    Text small(3, u'#');
+    EXPECT_EQ(QueryTempPath(3, small), n);
+    EXPECT_EQ(small, u"###") << "a short buffer is left alone";
+    Text buffer(n, u'#');
+    EXPECT_EQ(QueryTempPath(n, buffer), n - 1);
+    EXPECT_EQ(buffer, c.expected + u'\0');
+  }
+}
+
+TEST(Listing, NamesAndAttributes) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  dir.Write("plain.txt", "x");
+  dir.Write("noext", "x");
+  dir.Write(".hidden", "x");
+  dir.Write("ro.txt", "x");
+  fs::permissions(dir.path() / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+  fs::create_directory_symlink(dir.path() / "sub", dir.path() / "linkdir");
+  dir.Write("caf\xC3\xA9.txt", "x");
+  std::map<std::string, std::uint32_t> expected = {
+      {".", kAttrDirectory},      {"..", kAttrDirectory},   {"sub", kAttrDirectory},
+      {"plain.txt", kAttrNormal}, {"noext", kAttrNormal},   {".hidden", kAttrHidden},
+      {"ro.txt", kAttrReadOnly},  {"linkdir", kAttrNormal}, {"caf\xC3\xA9.txt", kAttrNormal}};
+  EXPECT_EQ(List(dir.Name("*.*")), expected);
+  EXPECT_EQ(List(dir.Name("*")), expected);
+  using M = std::map<std::string, std::uint32_t>;
+  EXPECT_EQ(
+      List(dir.Name("*.txt")),
+      (M{{"plain.txt", kAttrNormal}, {"ro.txt", kAttrReadOnly}, {"caf\xC3\xA9.txt", kAttrNormal}}));
+  EXPECT_EQ(List(dir.Name("?o*")), (M{{"noext", kAttrNormal}, {"ro.txt", kAttrReadOnly}}));
+  EXPECT_EQ(List(dir.Name("plain.*")), (M{{"plain.txt", kAttrNormal}}));
+  EXPECT_EQ(List(dir.Name("noext.*")), (M{{"noext", kAttrNormal}}));
+  EXPECT_EQ(List(dir.Name("sub")), (M{{"sub", kAttrDirectory}}));
+  EXPECT_EQ(List(dir.Name("Plain.txt")), M{}) << "POSIX names are case-sensitive";
+}
+
+TEST(Listing, TheLongestNameComesWhole) {
+  TempDir dir;
+  std::string longName(255, 'n');
+  dir.Write(longName, "x");
+  auto got = List(dir.Name("n*"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.begin()->first, longName);
+}
+
+TEST(Listing, MissingOrUnreadableDirectoriesGiveNoListing) {
+  TempDir dir;
+  dir.Write("file", "x");
+  FindData d;
+  for (const Text& pattern : {dir.Name("missing/*.*"), dir.Name("file/*.*"), dir.Name("nothing*"),
+                              dir.Name("absent.txt"), Text()}) {
+    EXPECT_EQ(FindFirstEntry(pattern, d), kInvalidFindHandle) << ToUtf8(pattern);
+  }
+  if (geteuid() != 0) {
+    fs::create_directory(dir.path() / "locked");
+    fs::permissions(dir.path() / "locked", fs::perms::none);
+    EXPECT_EQ(FindFirstEntry(dir.Name("locked/*.*"), d), kInvalidFindHandle);
+  }
+}
+
+TEST(Process, ExecutableDirectoryAndArguments) {
+  EXPECT_EQ(ExecutableDirectory(),
+            FromUtf8(fs::canonical("/proc/self/exe").parent_path().string()));
+  char a0[] = "prog", a1[] = "-f", a2[] = "a b.tlv", a3[] = "\xC3\xA9";
+  char* argv[] = {a0, a1, a2, a3, nullptr};
+  RememberArguments(4, argv);
+  EXPECT_EQ(CommandLineArguments(), u"-f a b.tlv \u00e9");
+  RememberArguments(1, argv);
+  EXPECT_EQ(CommandLineArguments(), u"");
+}

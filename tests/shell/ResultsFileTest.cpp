@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RecordingDesktop.h"
+#include "RuntimeError.h"
+#include "ScopedEnv.h"
+#include "Shell.h"
+#include "TempDir.h"
+#include "Text.h"
+#include "basResultsFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ResultsFileName : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ScopedEnv tmp{"TMPDIR", dir.path().string()};
+
+  void Touch(int from, int to) {
+    for (int i = from; i <= to; ++i) std::ofstream(dir.path() / Name(i));
+  }
+  static std::string Name(int i) { return "Tolva" + ToUtf8(Format0000(i)) + ".txt"; }
+  Text Expected(int i) { return dir.Name(Name(i)); }
+};
+
+// A shell that records its calls and answers with a given code.
+class RecordingShell : public platform::Shell {
+ public:
+  RecordingShell() { platform::SetShell(this); }
+  ~RecordingShell() override { platform::SetShell(nullptr); }
+  Long Execute(platform::WindowHandle owner, const Text& verb, const Text& file,
+               const Text& parameters, const Text& directory, Long show) override {
+    calls.push_back(std::to_string(owner) + "|" + ToUtf8(verb) + "|" + ToUtf8(file) + "|" +
+                    ToUtf8(parameters) + "|" + ToUtf8(directory) + "|" + std::to_string(show));
+    return answer;
+  }
+  platform::WindowHandle DesktopWindow() override { return 77; }
+  Long StartProgram(const Text&, const std::vector<Text>&, Long) override { return 0; }
+  std::vector<std::string> calls;
+  Long answer = 42;
+};
+
+}  // namespace
+
+TEST(TempDirectory, EndsInOneSeparator) {
+  struct Case {
+    const char* tmpdir;
+    Text expected;
+  };
+  for (const Case& c : {Case{"/var/tmp", u"/var/tmp/"}, Case{"/var/tmp/", u"/var/tmp/"},
+                        Case{"", u"/tmp/"}, Case{"rel", u"rel/"}}) {
+    ScopedEnv env("TMPDIR", c.tmpdir);
+    EXPECT_EQ(GetTempDirectory(), c.expected);
+  }
+}
+
+TEST_F(ResultsFileName, TheLowestFreeCounterWins) {
+  EXPECT_EQ(GenerateOutputFileName(), Expected(1));
+  EXPECT_EQ(GenerateOutputFileName(), Expected(1)) << "nothing is reserved";
+  Touch(2, 2);
+  EXPECT_EQ(GenerateOutputFileName(), Expected(1));
+  Touch(1, 3);
+  EXPECT_EQ(GenerateOutputFileName(), Expected(4));
+}
+
+TEST_F(ResultsFileName, OnlyOrdinaryFilesTakeAName) {
+  fs::create_directory(dir.path() / Name(1));
+  EXPECT_EQ(GenerateOutputFileName(), Expected(1));
+  fs::remove(dir.path() / Name(1));
+  // Read-only files and links are ordinary; a link to a directory is no directory.
+  Touch(1, 1);
+  fs::permissions(dir.path() / Name(1), fs::perms::owner_read);
+  fs::create_directory(dir.path() / "d");
+  fs::create_directory_symlink(dir.path() / "d", dir.path() / Name(2));
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / Name(3));
+  EXPECT_EQ(GenerateOutputFileName(), Expected(4));
+}
+
+TEST_F(ResultsFileName, TheCounterGrowsToFiveDigits) {
+  Touch(1, 9999);
+  EXPECT_EQ(GenerateOutputFileName(), dir.Name("Tolva10000.txt"));
+}
+
+TEST_F(ResultsFileName, EveryNameTakenIsAnError) {
+  Touch(1, 32767);
+  try {
+    GenerateOutputFileName();
+    FAIL() << "a name was returned";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), Err::FileAlreadyExists);
+    EXPECT_EQ(e.Description(), u"Every results file name from " + Expected(1) + u" to " +
+                                   Expected(32767) + u" is taken");
+  }
+  fs::remove(dir.path() / Name(32767));
+  EXPECT_EQ(GenerateOutputFileName(), Expected(32767));
+}
+
+TEST(ShowResultsFile, OpensTheResultsFileOnlyWhenAsked) {
+  RecordingDesktop desktop;
+  RecordingShell shell;
+  clsBehavior b;
+  b.OutputFile(u"/no/such/file.txt");
+  b.OutputToFile(False);
+  ShowResultsFile(b);
+  EXPECT_TRUE(shell.calls.empty());
+  b.OpenResultsFile(True);
+  ShowResultsFile(b);
+  EXPECT_EQ(shell.calls, std::vector<std::string>{"77|Open|/no/such/file.txt||/|1"});
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST(ShowResultsFile, AShellFailureBecomesItsMessage) {
+  struct Case {
+    Long code;
+    std::string message;
+  } cases[] = {{2, "File not found"},
+               {3, "Path not found"},
+               {5, "Access denied"},
+               {8, "Out of memory"},
+               {11, "Invalid EXE file or error in EXE image"},
+               {26, "A sharing violation occurred"},
+               {27, "Incomplete or invalid file association"},
+               {28, "DDE Time out"},
+               {29, "DDE transaction failed"},
+               {30, "DDE busy"},
+               {31, "No association for file extension"},
+               {32, "DLL not found"},
+               {0, "Unknown error"},
+               {1, "Unknown error"},
+               {4, "Unknown error"},
+               {25, "Unknown error"},
+               {-5, "Unknown error"},
+               {33, ""},
+               {42, ""}};
+  RecordingShell shell;
+  clsBehavior b;
+  b.OpenResultsFile(True);
+  b.OutputFile(u"r.txt");
+  for (const Case& c : cases) {
+    RecordingDesktop desktop;
+    shell.answer = c.code;
+    ShowResultsFile(b);
+    if (c.message.empty()) {
+      EXPECT_TRUE(desktop.messages.empty()) << c.code;
+      continue;
+    }
+    ASSERT_EQ(desktop.messages.size(), 1u) << c.code;
+    EXPECT_EQ(ToUtf8(desktop.messages[0].prompt), c.message);
+    EXPECT_EQ(desktop.messages[0].title, u"Tolva");
+    EXPECT_EQ(desktop.messages[0].icon, MsgIcon::None);
+    EXPECT_EQ(desktop.messages[0].buttons, MsgButtons::OK);
+  }
+}
