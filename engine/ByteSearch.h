@@ -1,0 +1,81 @@
+#pragma once
+// Finding the search text and line ends in blocks of bytes of the code page, with the widest
+// vector instructions the processor offers (chosen once at run time) and a plain fallback.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Types.h"
+
+constexpr std::size_t kNotFound = SIZE_MAX;
+
+// How a candidate's byte at one place of the search text is tested: equal to one byte, equal
+// after or-ing a one-bit mask (a pair of bytes that differ in that bit, like a and A), or equal
+// to one of up to four bytes.
+enum class ByteTest : std::uint8_t { Equal, OrEqual, AnyOf4, None };
+
+struct PlaceTest {
+  ByteTest kind = ByteTest::None;
+  std::uint8_t orMask = 0;
+  std::uint8_t bytes[4] = {0, 0, 0, 0};
+};
+
+// What the vector kernels read. Every byte stands for its class: the lowest byte whose
+// character is equal (or equal in upper case) to it; CR is a class of its own that no search
+// text holds.
+struct NeedleData {
+  const std::uint8_t* bytes = nullptr;  // the search text, each character as its class
+  std::size_t length = 0;
+  bool exact = true;                   // each place has a single byte: compare bytes directly
+  const std::uint8_t* fold = nullptr;  // byte -> class
+  // The two places whose bytes are rarest in text, tested before the whole text is compared.
+  std::size_t place1 = 0, place2 = 0;
+  PlaceTest test1, test2;
+  const bool* accept1 = nullptr;  // byte -> passes test1
+  const bool* accept2 = nullptr;
+};
+
+using FindKernel = std::size_t (*)(const NeedleData&, const std::uint8_t*, std::size_t,
+                                   std::size_t);
+
+// The search text turned into bytes, with every byte that matches each of its characters.
+class Needle {
+ public:
+  // caseSensitive: characters must be equal code for code; otherwise their upper case
+  // (UpperChar) must be equal.
+  Needle(const Text& target, bool caseSensitive);
+  Needle(const Needle&) = delete;
+  Needle& operator=(const Needle&) = delete;
+
+  // False when no line can hold the text: it is empty, holds a CR, or holds a character that
+  // no byte of the code page gives.
+  bool Possible() const { return possible_; }
+  std::size_t Length() const { return data_.length; }
+  // Start of the first occurrence that lies wholly within [from, to) of data, or kNotFound.
+  std::size_t Find(const std::uint8_t* data, std::size_t from, std::size_t to) const {
+    if (!possible_) return kNotFound;
+    return kernel_(data_, data, from, to);
+  }
+
+ private:
+  bool possible_ = false;
+  std::basic_string<std::uint8_t> bytes_;
+  std::array<std::uint8_t, 256> fold_{};
+  std::array<bool, 256> accept1_{}, accept2_{};
+  NeedleData data_;
+  FindKernel kernel_ = nullptr;
+};
+
+// The first byte equal to v in [begin, end), or nullptr.
+const std::uint8_t* FindByte(const std::uint8_t* begin, const std::uint8_t* end, std::uint8_t v);
+// The last byte equal to v in [begin, end), or nullptr.
+const std::uint8_t* FindLastByte(const std::uint8_t* begin, const std::uint8_t* end,
+                                 std::uint8_t v);
+// How many bytes of [begin, end) equal v.
+std::size_t CountByte(const std::uint8_t* begin, const std::uint8_t* end, std::uint8_t v);
+
+// Which instructions the kernels use: "avx2", "sse2" or "plain".
+const char* ByteSearchInstructions();
+// Tests: restrict the kernels to "sse2" or "plain" (nullptr: the best available again).
+void ForceByteSearchInstructions(const char* name);

@@ -1,0 +1,218 @@
+// The block scanner against a plain reading of the line rules, one character at a time, on many
+// small random files, with every block size and every instruction set.
+#include <random>
+
+#include "ByteSearch.h"
+#include "SearchFixture.h"
+
+namespace {
+
+struct Options {
+  Text target;
+  bool caseSensitive = true;
+  bool wholeWords = false;
+  Integer matchesPerLine = 1;
+  bool numbers = false;
+  bool text = true;
+  Integer names = 0;
+};
+
+struct Outcome {
+  Integer total = 0;
+  Text box;
+  bool overflow = false;
+};
+
+// The rules as written: lines end at CR, an LF right after a CR is dropped, the search goes on
+// one position after every occurrence, 16-bit positions and counts.
+Outcome Reference(const std::string& bytes, const Options& o, const Text& name,
+                  std::int64_t lineLimit) {
+  Outcome r;
+  bool shown = false, qualified = false;
+  auto out = [&](const Text& t) {
+    if (!t.empty()) r.box += t + u"\r\n";
+  };
+  auto showName = [&] {
+    if (!shown) out(name);
+    shown = true;
+  };
+  if (o.names == DisplayFileNames_Always) showName();
+  const Text target = o.caseSensitive ? o.target : UCase(o.target);
+  std::size_t i = 0;
+  std::int64_t number = 0;
+  while (i < bytes.size()) {
+    std::string raw;
+    while (i < bytes.size() && bytes[i] != '\r') raw += bytes[i++];
+    if (i < bytes.size() && ++i < bytes.size() && bytes[i] == '\n') ++i;
+    if (++number > lineLimit) return r.overflow = true, r;
+    const Text line = FromCodePage(raw);
+    const Text upper = o.caseSensitive ? line : UCase(line);
+    std::int64_t start = 1;
+    int count = 0;
+    while (!target.empty()) {
+      std::size_t f = upper.find(target, static_cast<std::size_t>(start - 1));
+      if (f == Text::npos) break;
+      std::int64_t p = static_cast<std::int64_t>(f) + 1;
+      if (p > 32767) return r.overflow = true, r;
+      std::int64_t after = p + static_cast<std::int64_t>(target.size());
+      bool accepted = !o.wholeWords ||
+                      ((p == 1 || line[p - 2] == u' ') &&
+                       (after > static_cast<std::int64_t>(line.size()) || line[after - 1] == u' '));
+      start = p + 1;
+      if (start > 32767) return r.overflow = true, r;
+      if (!accepted) continue;
+      ++count;
+      if (r.total == 32767) return r.overflow = true, r;
+      ++r.total;
+      if (count == o.matchesPerLine) {
+        qualified = true;
+        if (o.names == DisplayFileNames_Match) showName();
+        Text result;
+        if (o.numbers) result = Format0000(number) + u" ";
+        if (o.text) result += line;
+        out(result);
+      }
+    }
+  }
+  if (o.names == DisplayFileNames_NoMatch && !qualified) showName();
+  return r;
+}
+
+class LineScan_ : public SearchFixture {
+ protected:
+  void TearDown() override {
+    SearchFixture::TearDown();
+    ForceByteSearchInstructions(nullptr);
+  }
+
+  // Runs both and compares; returns false on a difference (after reporting it).
+  bool Compare(const std::string& bytes, const Options& o, std::int64_t lineLimit,
+               std::size_t block) {
+    Reset();
+    behavior.Target(o.target);
+    behavior.CaseSensitive(o.caseSensitive ? True : False);
+    behavior.MatchWholeWordsOnly(o.wholeWords ? True : False);
+    behavior.MatchesPerLine(o.matchesPerLine);
+    behavior.DisplayLineNumbers(o.numbers ? True : False);
+    behavior.DisplayLineOfText(o.text ? True : False);
+    behavior.DisplayFileNames(o.names);
+    TheScanTuning().blockSize = block;
+    TheScanTuning().lineLimit = static_cast<Long>(lineLimit);
+    Text name = AddFile("r.txt", bytes);
+    Outcome want = Reference(bytes, o, name, lineLimit);
+    Integer got = Tolva(behavior, &box);
+    std::vector<std::string> messages;
+    if (want.overflow) messages.push_back(ToUtf8(name) + ": Error 6, Overflow");
+    bool same = got == want.total && box.GetText() == want.box && desktop.Texts() == messages;
+    EXPECT_TRUE(same) << "file " << ::testing::PrintToString(bytes) << " target "
+                      << ::testing::PrintToString(ToUtf8(o.target)) << " case " << o.caseSensitive
+                      << " words " << o.wholeWords << " per line " << o.matchesPerLine << " block "
+                      << block << " limit " << lineLimit << " with " << ByteSearchInstructions()
+                      << "\ngot " << got << " " << ::testing::PrintToString(ToUtf8(box.GetText()))
+                      << "\nwant " << want.total << " "
+                      << ::testing::PrintToString(ToUtf8(want.box));
+    return same;
+  }
+
+  std::mt19937 random{20261222};
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+  std::string Bytes(const std::string& alphabet, int length) {
+    std::string s;
+    for (int i = 0; i < length; ++i) s += alphabet[Pick(static_cast<int>(alphabet.size()))];
+    return s;
+  }
+  Options RandomOptions() {
+    Options o;
+    static const Text letters = u"abAB \n\u00e9\u00c9";
+    int length = Pick(20) == 0 ? 0 : 1 + Pick(3);
+    for (int i = 0; i < length; ++i) o.target += letters[Pick(static_cast<int>(letters.size()))];
+    if (Pick(30) == 0) o.target.insert(o.target.begin() + Pick(length + 1), u'\r');
+    o.caseSensitive = Pick(2) == 0;
+    o.wholeWords = Pick(3) == 0;
+    o.matchesPerLine = static_cast<Integer>(Pick(5) - 1);
+    o.numbers = Pick(2) == 0;
+    o.text = Pick(4) != 0;
+    o.names = static_cast<Integer>(Pick(6));
+    return o;
+  }
+  std::size_t RandomBlock() {
+    static const std::size_t sizes[] = {1, 2, 3, 5, 8, 13, 31, 64, 100, 1 << 20};
+    return sizes[Pick(10)];
+  }
+  const char* RandomInstructions() {
+    static const char* names[] = {"plain", "sse2", nullptr};
+    return names[Pick(3)];
+  }
+};
+
+TEST_F(LineScan_, AgreesWithTheRulesOnSmallFiles) {
+  const std::string alphabet = std::string("ab \r\nA") + "\xE9\xC9";
+  for (int round = 0; round < 4000; ++round) {
+    ForceByteSearchInstructions(RandomInstructions());
+    std::string bytes = Bytes(alphabet, Pick(4) == 0 ? Pick(400) : Pick(40));
+    std::int64_t limit = Pick(8) == 0 ? 1 + Pick(12) : INT32_MAX;
+    if (!Compare(bytes, RandomOptions(), limit, RandomBlock())) break;
+  }
+}
+
+TEST_F(LineScan_, AgreesWithTheRulesAroundPosition32767) {
+  for (int round = 0; round < 60; ++round) {
+    ForceByteSearchInstructions(RandomInstructions());
+    Options o = RandomOptions();
+    if (o.target.empty()) o.target = u"ab";
+    // A long line whose occurrences fall close to the last countable position.
+    std::string line = Bytes("ab ", Pick(30)) + std::string(32700 + Pick(60), 'x') +
+                       Bytes("ab a", 20 + Pick(40)) +
+                       (Pick(2) ? std::string(Pick(70000), 'x') : std::string());
+    std::string bytes = Bytes("ab\r\n", Pick(10)) + "\r\n" + line + "\r\n" + Bytes("ab\r\n", 10);
+    std::size_t block = Pick(2) ? 1 << 20 : static_cast<std::size_t>(1 + Pick(5000));
+    if (!Compare(bytes, o, INT32_MAX, block)) break;
+  }
+}
+
+TEST_F(LineScan_, FindAgreesWithAPlainSearch) {
+  const std::string alphabet = std::string("abcA \r") + "\xE9\xC9\xFF\x9F";
+  for (const char* instructions : {"plain", "sse2", static_cast<const char*>(nullptr)}) {
+    ForceByteSearchInstructions(instructions);
+    SCOPED_TRACE(ByteSearchInstructions());
+    for (int round = 0; round < 3000; ++round) {
+      std::string data = Bytes(alphabet, Pick(300));
+      Text target = FromCodePage(Bytes(alphabet, 1 + Pick(4)));
+      bool caseSensitive = Pick(2) == 0;
+      Needle needle(target, caseSensitive);
+      const Text hay = caseSensitive ? FromCodePage(data) : UCase(FromCodePage(data));
+      const Text want = caseSensitive ? target : UCase(target);
+      std::size_t from = data.empty() ? 0 : Pick(static_cast<int>(data.size()));
+      std::size_t to = from + Pick(static_cast<int>(data.size() - from) + 1);
+      std::size_t expected = kNotFound;
+      if (want.find(u'\r') == Text::npos) {
+        std::size_t f = hay.substr(0, to).find(want, from);
+        if (f != Text::npos) expected = f;
+      }
+      auto p = reinterpret_cast<const std::uint8_t*>(data.data());
+      ASSERT_EQ(needle.Find(p, from, to), expected)
+          << ::testing::PrintToString(data) << " " << ::testing::PrintToString(ToUtf8(target))
+          << " " << from << " " << to << " " << caseSensitive;
+    }
+  }
+}
+
+TEST_F(LineScan_, LineEndHelpersAgreeWithAPlainLoop) {
+  for (const char* instructions : {"plain", "sse2", static_cast<const char*>(nullptr)}) {
+    ForceByteSearchInstructions(instructions);
+    for (int round = 0; round < 500; ++round) {
+      std::string data = Bytes(std::string("ab\r"), Pick(Pick(2) ? 80 : 3000));
+      auto b = reinterpret_cast<const std::uint8_t*>(data.data());
+      auto e = b + data.size();
+      std::size_t first = data.find('\r'), last = data.rfind('\r');
+      const std::uint8_t* f = FindByte(b, e, '\r');
+      const std::uint8_t* l = FindLastByte(b, e, '\r');
+      EXPECT_EQ(f ? static_cast<std::size_t>(f - b) : std::string::npos, first);
+      EXPECT_EQ(l ? static_cast<std::size_t>(l - b) : std::string::npos, last);
+      EXPECT_EQ(CountByte(b, e, '\r'),
+                static_cast<std::size_t>(std::count(data.begin(), data.end(), '\r')));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// A search over fixture files written by the test: settings that show every qualifying line in
+// a string box, and a recorder in place of the desktop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "LineScan.h"
+#include "RecordingDesktop.h"
+#include "TempDir.h"
+#include "Text.h"
+#include "TextSink.h"
+#include "basTolva.h"
+#include "clsBehavior.h"
+
+class SearchFixture : public ::testing::Test {
+ protected:
+  SearchFixture() { Reset(); }
+  // Fresh settings (results to the box, the text of each line, case sensitive), an empty box
+  // and no messages.
+  void Reset() {
+    behavior = clsBehavior();
+    behavior.OutputToForm(True);
+    behavior.DisplayLineOfText(True);
+    behavior.CaseSensitive(True);
+    box.SetText(u"");
+    desktop.messages.clear();
+  }
+  void TearDown() override {
+    FileCloseAll();
+    TheScanTuning() = ScanTuning{};
+  }
+
+  // Adds a file with the given bytes to the list.
+  Text AddFile(const std::string& leaf, const std::string& bytes) {
+    Text name = dir.Write(leaf, bytes);
+    behavior.FileAdd(name);
+    return name;
+  }
+  // Searches one file of the given bytes for target.
+  Integer Search(const std::string& bytes, const Text& target) {
+    AddFile("f.txt", bytes);
+    behavior.Target(target);
+    return Tolva(behavior, &box);
+  }
+  std::string Box() const { return ToUtf8(box.GetText()); }
+  std::string Name(const std::string& leaf) const { return ToUtf8(dir.Name(leaf)); }
+
+  TempDir dir;
+  RecordingDesktop desktop;
+  StringSink box;
+  clsBehavior behavior;
+};

@@ -1,0 +1,158 @@
+// The run over all files, the results file and the result writer.
+#include <filesystem>
+
+#include "RuntimeError.h"
+#include "SearchFixture.h"
+
+namespace {
+
+class Tolva_ : public SearchFixture {
+ protected:
+  void ToResultsFile(const std::string& leaf, bool append) {
+    behavior.OutputToFile(True);
+    behavior.OutputFile(dir.Name(leaf));
+    behavior.AppendToOutputFile(append ? True : False);
+  }
+};
+
+TEST_F(Tolva_, AddsTheFileTotals) {
+  AddFile("a.txt", "cat cat\r\ncat\r\n");
+  AddFile("b.txt", "cat\r\ncat cat cat\r\n");
+  behavior.Target(u"cat");
+  EXPECT_EQ(Tolva(behavior, &box), 7);
+  EXPECT_EQ(Box(), "cat cat\r\ncat\r\ncat\r\ncat cat cat\r\n");
+  EXPECT_EQ(gResultsBox, &box);
+}
+
+TEST_F(Tolva_, NoSinkStillCounts) {
+  AddFile("a.txt", "cat\r\n");
+  AddFile("b.txt", "cat cat\r\n");
+  behavior.OutputToForm(False);
+  behavior.Target(u"cat");
+  EXPECT_EQ(Tolva(behavior, &box), 3);
+  EXPECT_EQ(Box(), "");
+}
+
+TEST_F(Tolva_, RunTotalBeyond32767IsReportedAsTolvasOwn) {
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "a a\r\n";  // 20000 in each file
+  AddFile("a.txt", many);
+  AddFile("b.txt", many);
+  AddFile("c.txt", "a\r\n");
+  behavior.OutputToForm(False);
+  ToResultsFile("out.txt", false);
+  behavior.Target(u"a");
+  EXPECT_EQ(Tolva(behavior, &box), 20000);
+  ASSERT_EQ(desktop.Texts().size(), 1u);
+  EXPECT_EQ(desktop.Texts()[0], "Tolva(): Error 6, Overflow");
+  EXPECT_EQ(ToUtf8(behavior.FileToSearch()), Name("b.txt"));  // c.txt was never reached
+  EXPECT_FALSE(FileIsOpen(1));
+  EXPECT_FALSE(FileIsOpen(2));
+  EXPECT_EQ(dir.Read("out.txt").size(), 20000u * 5);  // both files' lines were written
+}
+
+TEST_F(Tolva_, ResultsFileReplacedOrAppendedTo) {
+  AddFile("a.txt", "x cat\r\n\xE9 cat\r\n");
+  behavior.Target(u"cat");
+  behavior.DisplayFileNames(DisplayFileNames_Always);
+  const std::string run = Name("a.txt") + "\r\nx cat\r\n\xE9 cat\r\n";
+  dir.Write("out.txt", "earlier\r\n");
+  ToResultsFile("out.txt", false);
+  EXPECT_EQ(Tolva(behavior, &box), 2);
+  EXPECT_EQ(dir.Read("out.txt"), run);
+  ToResultsFile("out.txt", true);
+  EXPECT_EQ(Tolva(behavior, &box), 2);
+  EXPECT_EQ(dir.Read("out.txt"), run + run);
+  EXPECT_FALSE(FileIsOpen(2));
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(Tolva_, EmptyListLeavesAnEmptyResultsFile) {
+  dir.Write("out.txt", "earlier\r\n");
+  ToResultsFile("out.txt", false);
+  behavior.Target(u"cat");
+  EXPECT_EQ(Tolva(behavior, &box), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out.txt"));
+  EXPECT_EQ(dir.Read("out.txt"), "");
+}
+
+TEST_F(Tolva_, ResultsFileThatCannotBeOpened) {
+  AddFile("a.txt", "cat\r\n");
+  behavior.Target(u"cat");
+  ToResultsFile("nodir/out.txt", false);
+  StringSink other;
+  gResultsBox = &other;
+  EXPECT_EQ(Tolva(behavior, &box), 0);
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_EQ(desktop.Texts()[0],
+            "Error 76 ( Path not found) attepting to open <" + Name("nodir/out.txt"));
+  EXPECT_EQ(ToUtf8(desktop.messages[0].title), "oops");
+  EXPECT_EQ(desktop.messages[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(desktop.messages[0].buttons, MsgButtons::OK);
+  EXPECT_EQ(gResultsBox, &other);
+  EXPECT_EQ(Box(), "");
+  EXPECT_TRUE(behavior.FileToSearch().empty());  // nothing was searched
+}
+
+TEST_F(Tolva_, ResultsFileThatCannotBeDeletedEndsTheRunInTheCallersTrap) {
+  AddFile("a.txt", "cat\r\n");
+  behavior.Target(u"cat");
+  dir.Write("out.txt", "earlier\r\n");
+  std::filesystem::permissions(dir.path() / "out.txt", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read);
+  ToResultsFile("out.txt", false);
+  try {
+    Tolva(behavior, &box);
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), Err::PathFileAccessError);
+  }
+  EXPECT_TRUE(desktop.messages.empty());
+  EXPECT_TRUE(behavior.FileToSearch().empty());
+  EXPECT_EQ(dir.Read("out.txt"), "earlier\r\n");
+}
+
+TEST_F(Tolva_, EmptyResultsFileIsKeptAndAppendedTo) {
+  AddFile("a.txt", "cat\r\n");
+  behavior.Target(u"cat");
+  dir.Write("out.txt", "");
+  ToResultsFile("out.txt", false);
+  EXPECT_EQ(Tolva(behavior, &box), 1);
+  EXPECT_EQ(dir.Read("out.txt"), "cat\r\n");
+}
+
+TEST_F(Tolva_, ResultsFileAmongTheSearchedFilesIsReadOnlyAsFarAsItWasLong) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "cat " + std::to_string(i) + "\r\n";
+  AddFile("out.txt", lines);
+  behavior.Target(u"cat");
+  behavior.OutputToForm(False);
+  ToResultsFile("out.txt", true);
+  EXPECT_EQ(Tolva(behavior, &box), 5000);
+  EXPECT_EQ(dir.Read("out.txt"), lines + lines);
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(Tolva_, OutputWritesToEachSinkAsAsked) {
+  ToResultsFile("out.txt", false);
+  FileOpen(2, behavior.OutputFile(), OpenMode::Append);
+  gResultsBox = &box;
+  Output(u"", behavior, True);
+  Output(u"abc", behavior, True);
+  Output(u"def", behavior, False);
+  Output(u"\u00e9", behavior, True);
+  FileClose(2);
+  EXPECT_EQ(Box(), "abc\r\ndef\u00e9\r\n");
+  EXPECT_EQ(dir.Read("out.txt"), "abc\r\ndef\r\n\xE9\r\n");
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(Tolva_, OutputReportsItsOwnFailures) {
+  behavior.OutputToForm(False);
+  behavior.OutputToFile(True);  // but number 2 is not open
+  Output(u"abc", behavior, True);
+  ASSERT_EQ(desktop.Texts().size(), 1u);
+  EXPECT_EQ(desktop.Texts()[0], "Output(): Error 52, Bad file name or number");
+}
+
+}  // namespace
