@@ -1,0 +1,28 @@
+#include "CommonDialog.h"
+
+#include "RuntimeError.h"
+
+namespace {
+constexpr Long kBufferTooSmall = 20476;
+}
+
+void CommonDialog::Show(bool save) {
+  FileDialogRequest request;
+  request.save = save;
+  request.fileName = fileName_;
+  request.defaultExt = defaultExt_;
+  request.filter = filter_;
+  request.initDir = initDir_;
+  request.dialogTitle = dialogTitle_;
+  request.flags = flags_;
+  request.maxFileSize = maxFileSize_;
+  FileDialogAnswer answer = TheDesktop().ShowFileDialog(request);
+  if (!answer.chosen) {
+    if (cancelError_) Raise(Err::CancelError, u"Cancel was selected.");
+    return;
+  }
+  // The system's dialog needs room for the answer and its terminating NUL.
+  if (answer.fileName.size() >= static_cast<size_t>(maxFileSize_ > 0 ? maxFileSize_ : 0))
+    Raise(kBufferTooSmall, u"The FileName buffer is too small to store the selected file name(s)");
+  fileName_ = answer.fileName;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A form: a window with a caption, a size, a background, its controls and menu, a load event
+// that runs once before anything else uses it, modeless showing and unloading.
+#include <string>
+#include <vector>
+
+#include "Control.h"
+#include "Types.h"
+
+class MenuItem;
+class Form;
+
+// Whoever puts forms on the screen (the Qt backend); without one, forms live only as objects.
+class FormHost {
+ public:
+  virtual ~FormHost() = default;
+  virtual void FormShown(Form& form) = 0;
+  virtual void FormUnloaded(Form& form) = 0;
+  virtual void FormChanged(Form& form) = 0;  // caption
+  virtual void FormDestroyed(Form& form) = 0;
+};
+FormHost* TheFormHost();
+void SetFormHost(FormHost* host);
+
+enum class FormBorder { Sizable, FixedDialog };
+
+class Form {
+ public:
+  explicit Form(std::string name);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  const Text& Caption() const { return caption_; }
+  void Caption(const Text& caption);
+  // The outer size in twips; Left and Top are -1 while the system chooses the place.
+  void Size(Long width, Long height) { width_ = width, height_ = height; }
+  Long Width() const { return width_; }
+  Long Height() const { return height_; }
+  void Place(Long left, Long top) { left_ = left, top_ = top; }
+  Long Left() const { return left_; }
+  Long Top() const { return top_; }
+  Color BackColor() const { return backColor_; }
+  void BackColor(Color color) { backColor_ = color; }
+  FormBorder BorderStyle() const { return border_; }
+  void BorderStyle(FormBorder border) { border_ = border; }
+  Boolean ShowInTaskbar() const { return showInTaskbar_; }
+  void ShowInTaskbar(Boolean show) { showInTaskbar_ = show; }
+
+  // Runs the load event unless the form is loaded already. Errors of the event pass to the
+  // caller.
+  void Load();
+  bool Loaded() const { return loaded_; }
+  // Loads the form if needed and shows it without waiting for it to close.
+  void Show();
+  Boolean Visible() const { return visible_; }
+  // Hides the form and forgets that it was loaded; the next Show loads it again.
+  void Unload();
+  // The user closed the window with its close box.
+  void UserClose() { Unload(); }
+
+  Handler OnLoad;
+  Handler OnUnload;
+
+  // Every control and menu item of the form, in the order they were made.
+  const std::vector<Control*>& Controls() const { return controls_; }
+  const std::vector<MenuItem*>& MenuItems() const { return menuItems_; }
+  void Register(Control& control) { controls_.push_back(&control); }
+  void Register(MenuItem& item) { menuItems_.push_back(&item); }
+
+ private:
+  std::string name_;
+  Text caption_;
+  Long width_ = 4800, height_ = 3600;
+  Long left_ = -1, top_ = -1;
+  Color backColor_ = kDefaultColor;
+  FormBorder border_ = FormBorder::Sizable;
+  Boolean showInTaskbar_ = True;
+  bool loaded_ = false;
+  Boolean visible_ = False;
+  std::vector<Control*> controls_;
+  std::vector<MenuItem*> menuItems_;
+};

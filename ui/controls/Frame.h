@@ -1,0 +1,8 @@
+#pragma once
+// A frame: a captioned border that holds other controls (option buttons form one group in it).
+#include "Control.h"
+
+class Frame : public CaptionedControl {
+ public:
+  using CaptionedControl::CaptionedControl;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// A label: a caption the program sets; the user cannot change it.
+#include "Control.h"
+
+class Label : public CaptionedControl {
+ public:
+  using CaptionedControl::CaptionedControl;
+  Alignment TextAlignment() const { return alignment_; }
+  void TextAlignment(Alignment alignment) { alignment_ = alignment; }
+
+ private:
+  Alignment alignment_ = Alignment::Left;
+};

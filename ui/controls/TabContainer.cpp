@@ -1,0 +1,11 @@
+#include "TabContainer.h"
+
+#include "RuntimeError.h"
+
+void TabContainer::Tab(int tab) {
+  if (tab < 0 || tab >= Tabs()) Raise(380, u"Invalid property value");
+  if (tab_ == tab) return;
+  tab_ = tab;
+  Notify(Property::Value);
+  Fire(OnClick);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A text box: single-line, or multi-line with a vertical scroll bar. A change of its text, by the
+// program or by the user, raises Change. It is also a text sink, so that the search can append
+// its results to it.
+#include "Control.h"
+#include "TextSink.h"
+
+class TextBox : public Control, public TextSink {
+ public:
+  using Control::Control;
+
+  const Text& GetTextRef() const { return text_; }
+  Text GetText() const override { return text_; }
+  void SetText(const Text& text) override;
+  // Costs time in proportion to the appended text; the widget shows it no later than the next
+  // processing of waiting events.
+  void AppendText(const Text& text) override;
+
+  Boolean MultiLine() const { return multiLine_; }
+  void MultiLine(Boolean v) { multiLine_ = v; }
+  // Locked: the user can select and copy the text but not change it.
+  Boolean Locked() const { return locked_; }
+  void Locked(Boolean v) { locked_ = v; }
+  Boolean Border() const { return border_; }
+  void Border(Boolean v) { border_ = v; }
+  Alignment TextAlignment() const { return alignment_; }
+  void TextAlignment(Alignment a) { alignment_ = a; }
+
+  // The user changed the text (typing, pasting, deleting).
+  void UserType(const Text& text) { SetText(text); }
+  Handler OnChange;
+
+ private:
+  Text text_;
+  Boolean multiLine_ = False;
+  Boolean locked_ = False;
+  Boolean border_ = True;
+  Alignment alignment_ = Alignment::Left;
+};

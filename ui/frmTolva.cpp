@@ -1,0 +1,394 @@
+#include "frmTolva.h"
+
+#include <memory>
+#include <vector>
+
+#include "Convert.h"
+#include "Desktop.h"
+#include "RuntimeError.h"
+#include "System.h"
+#include "Text.h"
+#include "basErrorHandler.h"
+#include "basGlobal.h"
+#include "basUtils.h"
+
+namespace {
+const Font kHeading{u"Comic Sans MS", 9.75, true};
+
+void Put(Control& c, Control* container, int tab, Long left, Long top, Long width, Long height) {
+  if (container) c.Container(*container, tab);
+  c.Move(left, top, width, height);
+}
+
+std::vector<Text> SplitAtNul(const Text& text) {
+  std::vector<Text> pieces(1);
+  for (char16_t c : text) {
+    if (c == u'\0')
+      pieces.emplace_back();
+    else
+      pieces.back() += c;
+  }
+  return pieces;
+}
+
+std::unique_ptr<frmTolva> gMainForm;
+}  // namespace
+
+frmTolva& MainForm() {
+  if (!gMainForm) {
+    gMainForm = std::make_unique<frmTolva>();
+    gMainForm->Create();
+  }
+  return *gMainForm;
+}
+
+bool MainFormExists() { return gMainForm != nullptr; }
+
+frmTolva::frmTolva(Text pictureDirectory)
+    : Form("frmTolva"), pictureDirectory_(std::move(pictureDirectory)) {
+  Layout();
+  OnLoad = [this] { Form_Load(); };
+  txtTarget.OnChange = [this] { txtTarget_Change(); };
+  txtFileToSearch.OnLostFocus = [this] { txtFileToSearch_LostFocus(); };
+  picBrowse.OnClick = [this] { picBrowse_Click(); };
+  picClear.OnClick = [this] { picClear_Click(); };
+  cboFilesToSearch.OnDblClick = [this] { cboFilesToSearch_DblClick(); };
+  txtMatchesPerLine.OnChange = [this] { txtMatchesPerLine_Change(); };
+  cbOutputToFile.OnClick = [this] { cbOutputToFile_Click(); };
+  cmdResetToDeaults.OnClick = [this] { cmdResetToDeaults_Click(); };
+  picGo.OnClick = [this] { picGo_Click(); };
+  mnuLoadOptions.OnClick = [this] { mnuLoadOptions_Click(); };
+  mnuSaveOptions.OnClick = [this] { mnuSaveOptions_Click(); };
+  Exit.OnClick = [this] { Exit_Click(); };
+  About.OnClick = [this] { About_Click(); };
+  cmdCreateAssociation.OnClick = [this] { cmdCreateAssociation_Click(); };
+  cmdGenerateOutputFile.OnClick = [this] { cmdGenerateOutputFile_Click(); };
+  picBrowse1.OnClick = [this] { picBrowse1_Click(); };
+  cmdTreeView.OnClick = [this] { cmdTreeView_Click(); };
+}
+
+// The window as it is designed, before its start-up runs.
+void frmTolva::Layout() {
+  Caption(u"Tolva");
+  Size(8445, 6690);
+  BackColor(RGB(192, 192, 192));
+
+  File.Caption(u"&File");
+  mnuLoadOptions.Caption(u"&Load Options...");
+  mnuSaveOptions.Caption(u"&Save Options");
+  Exit.Caption(u"&Exit");
+  Help.Caption(u"&Help");
+  About.Caption(u"&About");
+
+  Put(tabMenu, nullptr, 0, 0, 120, 8415, 6075);
+  tabMenu.TabCaption(0, u"Search");
+  tabMenu.TabCaption(1, u"Options");
+  Put(pb, nullptr, 0, 0, 6300, 6855, 375);
+  pb.Visible(False);
+  Put(lblMatchCount, nullptr, 0, 2880, 6300, 3915, 315);
+  lblMatchCount.TextAlignment(Alignment::Right);
+  lblMatchCount.Visible(False);
+  Put(picGo, nullptr, 0, 6960, 6240, 1335, 375);
+
+  Control* tab = &tabMenu;
+  Put(lblTarget, tab, 0, 120, 960, 1695, 255);
+  lblTarget.Caption(u"Search For");
+  lblTarget.SetFont(kHeading);
+  Put(txtTarget, tab, 0, 120, 1320, 6855, 375);
+  Put(lblSearchIn, tab, 0, 120, 1800, 1695, 255);
+  lblSearchIn.Caption(u"Search In");
+  lblSearchIn.SetFont(kHeading);
+  Put(txtFileToSearch, tab, 0, 120, 2160, 6795, 375);
+  Put(picBrowse, tab, 0, 6960, 2160, 1335, 375);
+  Put(cboFilesToSearch, tab, 0, 120, 2640, 6795, 360);
+  cboFilesToSearch.ToolTipText(u"Files to be grepped");
+  Put(picClear, tab, 0, 6960, 2640, 1335, 375);
+  Put(lblResults, tab, 0, 120, 3000, 1695, 255);
+  lblResults.Caption(u"Results");
+  lblResults.SetFont(kHeading);
+  Put(lblSelectedFileCount, tab, 0, 2760, 3060, 4095, 195);
+  lblSelectedFileCount.TextAlignment(Alignment::Right);
+  Put(txtResults, tab, 0, 60, 3300, 8415, 2715);
+  txtResults.MultiLine(True);
+  txtResults.Locked(True);
+  Put(lblDebug, tab, 0, 3660, 480, 1755, 375);
+  lblDebug.Caption(u"Debug");
+  lblDebug.TextAlignment(Alignment::Center);
+  lblDebug.BackColor(RGB(255, 128, 255));
+  lblDebug.SetFont(Font{u"MS Sans Serif", 12, true});
+  lblDebug.Visible(False);
+  Put(cmdTreeView, tab, 0, 7260, 480, 795, 435);
+  cmdTreeView.Caption(u"Tree View");
+
+  Put(cbCaseSensitive, tab, 1, 1440, 420, 3375, 255);
+  cbCaseSensitive.Caption(u"Perform a Case Sensitive Search");
+  Put(cbDisplayLineNumbers, tab, 1, 1440, 780, 2415, 255);
+  cbDisplayLineNumbers.Caption(u"Display Line Numbers");
+  Put(frameDisplayFileNames, tab, 1, 1440, 1080, 3195, 1215);
+  frameDisplayFileNames.Caption(u"Display File Names");
+  Control* frame = &frameDisplayFileNames;
+  Put(obDisplayFileNames_Always, frame, 0, 120, 240, 2775, 255);
+  obDisplayFileNames_Always.Caption(u"As They are Searched");
+  Put(obDisplayFileNames_Match, frame, 0, 120, 480, 2775, 195);
+  obDisplayFileNames_Match.Caption(u"Only When a Match is Found");
+  Put(obDisplayFileNames_NoMatch, frame, 0, 120, 720, 2775, 195);
+  obDisplayFileNames_NoMatch.Caption(u"Only When a Match is Not Found");
+  Put(obDisplayFileNames_Never, frame, 0, 120, 960, 2775, 195);
+  obDisplayFileNames_Never.Caption(u"Never");
+  Put(cbDisplayLineofText, tab, 1, 1440, 2400, 3855, 255);
+  cbDisplayLineofText.Caption(u"Display Matching Lines of Text");
+  Put(cbOutputToForm, tab, 1, 1440, 2760, 3255, 315);
+  cbOutputToForm.Caption(u"Display Search Results on Form");
+  Put(Label1, tab, 1, 1440, 3180, 1455, 255);
+  Label1.Caption(u"Require at least ");
+  Put(txtMatchesPerLine, tab, 1, 2940, 3060, 495, 360);
+  txtMatchesPerLine.TextAlignment(Alignment::Center);
+  Put(lblMinMatchesSuffix, tab, 1, 3480, 3180, 2295, 255);
+  Put(cbMatchWholeWordsOnly, tab, 1, 1440, 3480, 3915, 315);
+  cbMatchWholeWordsOnly.Caption(u"Match Whole Words Only");
+  Put(cbOutputToFile, tab, 1, 1440, 3960, 2835, 255);
+  cbOutputToFile.Caption(u"Save Search Results to File");
+  Put(picBrowse1, tab, 1, 4440, 3870, 1335, 375);
+  Put(cmdGenerateOutputFile, tab, 1, 5880, 3870, 1755, 375);
+  cmdGenerateOutputFile.Caption(u"Generate File Name");
+  Put(txtOutputFile, tab, 1, 1740, 4320, 6555, 375);
+  Put(cbAppendToOutputFile, tab, 1, 1740, 4740, 3855, 255);
+  cbAppendToOutputFile.Caption(u"Append if the File Already Exists");
+  Put(cbOpenResultsFile, tab, 1, 1740, 4980, 3915, 315);
+  cbOpenResultsFile.Caption(u"Open After Searching");
+  Put(cmdCreateAssociation, tab, 1, 180, 5580, 1455, 375);
+  cmdCreateAssociation.Caption(u"Association...");
+  Put(cmdResetToDeaults, tab, 1, 6720, 5580, 1575, 375);
+  cmdResetToDeaults.Caption(u"Reset to Defaults");
+}
+
+void frmTolva::Form_Load() {
+  InitGraphics();
+  ResetToDefaults(False);
+  txtFileToSearch.SetText(u"");
+  txtTarget.SetText(u"");
+  ShowSelectedFileCount();
+  cboFilesToSearch.AddItem(u"");
+  cboFilesToSearch.ListIndex(0);
+  txtResults.SetText(u"");
+  tabMenu.TabIndex(1);
+  txtMatchesPerLine.SetText(u"1");
+  DisplayTab();
+  picGo.Visible(False);
+  pb.Min(1);
+  cbOutputToFile.Value(0);
+  txtOutputFile.SetText(u"");
+  ShowOutputFileControls();
+  UpdateMatchesSuffix();
+  cmdTreeView.Visible(False);
+}
+
+void frmTolva::InitGraphics() {
+  try {
+    Text dir = pictureDirectory_.empty() ? platform::ExecutableDirectory() : pictureDirectory_;
+    dir += platform::PathSeparator();
+    picGo.Image(LoadPicture(dir + u"search.gif"));
+    picClear.Image(LoadPicture(dir + u"clear.gif"));
+    picBrowse.Image(LoadPicture(dir + u"browse.gif"));
+    picBrowse1.Image(LoadPicture(dir + u"browse.gif"));
+  } catch (const RuntimeError& e) {
+    ReportError(u"InitGraphics()", e);
+    MsgBox(u"The program cannot continue.", MsgButtons::OKCancel, MsgIcon::Critical,
+           u"Fatal Error");
+    Unload();
+    EndProgram();
+  }
+}
+
+void frmTolva::ResetToDefaults(Boolean pShowOutputFileControls) {
+  cbCaseSensitive.Value(0);
+  cbDisplayLineNumbers.Value(0);
+  obDisplayFileNames_Match.Value(True);
+  cbDisplayLineofText.Value(1);
+  cbOutputToForm.Value(1);
+  txtMatchesPerLine.SetText(u"1");
+  cbMatchWholeWordsOnly.Value(0);
+  cbOutputToFile.Value(0);
+  cbAppendToOutputFile.Value(0);
+  cbOpenResultsFile.Value(0);
+  if (pShowOutputFileControls) ShowOutputFileControls();
+}
+
+void frmTolva::ShowOutputFileControls() {
+  Boolean visible = cbOutputToFile.Value() != 0 ? True : False;
+  txtOutputFile.Visible(visible);
+  picBrowse1.Visible(visible);
+  cmdGenerateOutputFile.Visible(visible);
+  cbOpenResultsFile.Visible(visible);
+  cbAppendToOutputFile.Visible(visible);
+}
+
+void frmTolva::txtMatchesPerLine_Change() {
+  double number = 0;
+  if (!TryParseNumber(txtMatchesPerLine.GetTextRef(), number) || !(number > 0))
+    txtMatchesPerLine.SetText(u"1");
+  UpdateMatchesSuffix();
+}
+
+void frmTolva::UpdateMatchesSuffix() {
+  double number = 0;
+  TryParseNumber(txtMatchesPerLine.GetTextRef(), number);
+  lblMinMatchesSuffix.Caption(number == 1 ? u"match per line" : u"matches per line");
+}
+
+// Reads the tab container's place in the focus order, as the window always has; it changes
+// nothing.
+void frmTolva::DisplayTab() { [[maybe_unused]] Integer stop = tabMenu.TabIndex(); }
+
+void frmTolva::CopyToBehavior() {
+  clsBehavior& b = gBehavior();
+  auto flag = [](const CheckBox& c) { return ToBoolean(c.Value() != 0); };
+  b.CaseSensitive(flag(cbCaseSensitive));
+  if (obDisplayFileNames_Always.Value()) b.DisplayFileNames(DisplayFileNames_Always);
+  if (obDisplayFileNames_Match.Value()) b.DisplayFileNames(DisplayFileNames_Match);
+  if (obDisplayFileNames_Never.Value()) b.DisplayFileNames(DisplayFileNames_Never);
+  if (obDisplayFileNames_NoMatch.Value()) b.DisplayFileNames(DisplayFileNames_NoMatch);
+  b.DisplayLineNumbers(flag(cbDisplayLineNumbers));
+  b.DisplayLineOfText(flag(cbDisplayLineofText));
+  b.Target(txtTarget.GetText());
+  b.MatchesPerLine(TextToInteger(txtMatchesPerLine.GetTextRef()));
+  b.OutputToForm(flag(cbOutputToForm));
+  b.OutputToFile(flag(cbOutputToFile));
+  b.OutputFile(txtOutputFile.GetText());
+  b.OpenResultsFile(flag(cbOpenResultsFile));
+  b.AppendToOutputFile(flag(cbAppendToOutputFile));
+  // Emptied from the back: the same list as removing the first entry that many times, without
+  // moving the rest each time.
+  for (Integer i = b.FileCount(); i >= 1; --i) b.FileRemove(i);
+  Integer count = cboFilesToSearch.ListCount();
+  for (Integer i = 0; i < count; ++i) b.FileAdd(cboFilesToSearch.List(i));
+  b.MatchWholeWordsOnly(flag(cbMatchWholeWordsOnly));
+}
+
+void frmTolva::CopyFromBehavior(const clsBehavior& pBehavior) {
+  try {
+    auto check = [](Boolean v) { return StrToBool(BooleanText(v)); };
+    cbCaseSensitive.Value(check(pBehavior.CaseSensitive()));
+    switch (pBehavior.DisplayFileNames()) {
+      case DisplayFileNames_Always:
+        obDisplayFileNames_Always.Value(True);
+        break;
+      case DisplayFileNames_Match:
+        obDisplayFileNames_Match.Value(True);
+        break;
+      case DisplayFileNames_Never:
+        obDisplayFileNames_Never.Value(True);
+        break;
+      case DisplayFileNames_NoMatch:
+        obDisplayFileNames_NoMatch.Value(True);
+        break;
+      default:
+        break;
+    }
+    cbDisplayLineNumbers.Value(check(pBehavior.DisplayLineNumbers()));
+    cbDisplayLineofText.Value(check(pBehavior.DisplayLineOfText()));
+    txtTarget.SetText(pBehavior.Target());
+    txtMatchesPerLine.SetText(DecimalText(pBehavior.MatchesPerLine()));
+    cbOutputToForm.Value(check(pBehavior.OutputToForm()));
+    cbOutputToFile.Value(check(pBehavior.OutputToFile()));
+    txtOutputFile.SetText(pBehavior.OutputFile());
+    cbOpenResultsFile.Value(check(pBehavior.OpenResultsFile()));
+    cbAppendToOutputFile.Value(check(pBehavior.AppendToOutputFile()));
+    cboFilesToSearch.Clear();
+    Integer count = pBehavior.FileCount();
+    for (int i = 1; i <= count; ++i) cboFilesToSearch.AddItem(pBehavior.FileGet(Integer(i)));
+    cbMatchWholeWordsOnly.Value(check(pBehavior.MatchWholeWordsOnly()));
+  } catch (const RuntimeError& e) {
+    ReportError(u"CopyFromBehavior()", e);
+  }
+}
+
+void frmTolva::AddFileToSearch() {
+  if (!txtFileToSearch.GetTextRef().empty()) {
+    // Each step that fails is skipped; the next one still runs.
+    auto step = [](auto&& f) {
+      try {
+        f();
+      } catch (const RuntimeError&) {
+      }
+    };
+    step([&] {
+      if (cboFilesToSearch.ListCount() > 0 && cboFilesToSearch.List(0).empty())
+        cboFilesToSearch.RemoveItem(0);
+    });
+    step([&] { cboFilesToSearch.AddItem(txtFileToSearch.GetText()); });
+    step([&] { cboFilesToSearch.ListIndex(cboFilesToSearch.ListCount() - 1); });
+    step([&] {
+      txtFileToSearch.SetText(u"");
+      UpdateGoButton();
+    });
+  }
+  ShowSelectedFileCount();
+}
+
+void frmTolva::Browse() {
+  try {
+    cdlInputFileName.MaxFileSize(4096);
+    cdlInputFileName.CancelError(True);
+    cdlInputFileName.Flags(OFN::Explorer | OFN::ShareAware | OFN::FileMustExist |
+                           OFN::AllowMultiSelect | OFN::NoChangeDir);
+    cdlInputFileName.ShowOpen();
+    std::vector<Text> pieces = SplitAtNul(cdlInputFileName.FileName());
+    if (pieces.size() <= 1) {
+      txtFileToSearch.SetText(cdlInputFileName.FileName());
+      AddFileToSearch();
+      return;
+    }
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      txtFileToSearch.SetText(pieces[0] + platform::PathSeparator() + pieces[i]);
+      AddFileToSearch();
+    }
+  } catch (const RuntimeError& e) {
+    if (e.Number() == Err::CancelError) return;
+    ReportError(u"Browse( )", e);
+  }
+}
+
+void frmTolva::picClear_Click() {
+  cboFilesToSearch.Clear();
+  txtFileToSearch.SetText(u"");
+  txtResults.SetText(u"");
+  picGo.Visible(False);
+  ShowSelectedFileCount();
+  lblMatchCount.Visible(False);
+}
+
+// With no entry selected (an empty list, or a name typed into the edit field) nothing is removed
+// and the selection stays.
+void frmTolva::cboFilesToSearch_DblClick() {
+  Integer selected = cboFilesToSearch.ListIndex();
+  if (selected < 0) return;
+  cboFilesToSearch.RemoveItem(selected);
+  try {
+    cboFilesToSearch.ListIndex(cboFilesToSearch.ListCount() - 1);
+  } catch (const RuntimeError&) {
+  }
+}
+
+void frmTolva::ShowSelectedFileCount() {
+  Integer count = cboFilesToSearch.ListCount();
+  if (count < 1 || cboFilesToSearch.List(0).empty()) return;
+  lblSelectedFileCount.Caption(DecimalText(count) + u" file" + (count == 1 ? u"" : u"s") +
+                               u" will be searched.");
+}
+
+void frmTolva::UpdateGoButton() {
+  bool go = cboFilesToSearch.ListCount() >= 1 && !cboFilesToSearch.List(0).empty() &&
+            !txtTarget.GetTextRef().empty();
+  picGo.Visible(ToBoolean(go));
+}
+
+void frmTolva::picGo_Click() {}
+void frmTolva::mnuLoadOptions_Click() {}
+void frmTolva::mnuSaveOptions_Click() {}
+void frmTolva::Exit_Click() {}
+void frmTolva::About_Click() {}
+void frmTolva::cmdCreateAssociation_Click() {}
+void frmTolva::cmdGenerateOutputFile_Click() {}
+void frmTolva::picBrowse1_Click() {}
+void frmTolva::cmdTreeView_Click() {}
