@@ -1,0 +1,135 @@
+// tolvarun: runs a search saved in an options file without a window, for scripts, scheduled
+// jobs and the benchmarks. Results go to standard output and to the results file as the options
+// say; every message box is a line on standard error.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "Desktop.h"
+#include "RuntimeError.h"
+#include "System.h"
+#include "Text.h"
+#include "TextSink.h"
+#include "basErrorHandler.h"
+#include "basGlobal.h"
+#include "basLoadOptions.h"
+#include "basResultsFile.h"
+#include "basTolva.h"
+#include "clsBehavior.h"
+
+namespace {
+
+constexpr int kNoErrorReported = 0;
+constexpr int kErrorReported = 1;
+constexpr int kUsageError = 2;
+
+const char kUsage[] =
+    "Usage: tolvarun OPTIONS.tlv\n"
+    "Runs the search saved in an options file (.tlv) without a window.\n"
+    "Result lines go to standard output when the options send them to the window, and to the\n"
+    "results file when the options say so; messages and the match count go to standard error.\n"
+    "Exit status: 0 when no error was reported, 1 when one was, 2 for a usage error.\n";
+
+// Standard output as the results box. It can only grow, so a text that is set is written after
+// what is there; what it holds cannot be read back.
+class StandardOutput : public TextSink {
+ public:
+  Text GetText() const override { return {}; }
+  void SetText(const Text& text) override { Write(text); }
+  void AppendText(const Text& text) override { Write(text); }
+
+ private:
+  static void Write(const Text& text) {
+    std::string bytes = ToCodePage(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  }
+};
+
+// The terminal's desktop, which puts out the results written so far before each message, so
+// that both come in their order when they share a terminal. In a run without a window every
+// message box tells of a failure.
+class RunnerDesktop : public ConsoleDesktop {
+ public:
+  MsgAnswer ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon icon,
+                        const Text& title) override {
+    std::fflush(stdout);
+    return ConsoleDesktop::ShowMessage(prompt, buttons, icon, title);
+  }
+};
+
+Text MatchCountText(Integer count) {
+  return DecimalText(count) + (count == 1 ? u" match" : u" matches") + u" found";
+}
+
+Text ArgumentText(const char* argument) {
+#ifdef _WIN32
+  return FromCodePage(argument);  // the system hands over its 8-bit code page
+#else
+  return FromUtf8(argument);
+#endif
+}
+
+int Run(const Text& optionsFile, RunnerDesktop& desktop) {
+  clsBehavior behavior;
+  LoadOptions(optionsFile, behavior);
+  // A partly loaded search could delete or overwrite a results file it was never meant to touch.
+  if (desktop.MessagesShown() > 0) return kErrorReported;
+  StandardOutput results;
+  try {
+    Integer count = Tolva(behavior, &results);
+    std::fflush(stdout);
+    ShowResultsFile(behavior);
+    std::string line = ToUtf8(MatchCountText(count)) + "\n";
+    std::fputs(line.c_str(), stderr);
+  } catch (const RuntimeError& e) {
+    ReportError(u"tolvarun()", e);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    ReportError(u"tolvarun()", Err::DeviceIOError, u"Standard output could not be written");
+  return desktop.MessagesShown() > 0 ? kErrorReported : kNoErrorReported;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::InstallSystemText();
+  platform::RememberArguments(argc, argv);
+  gVersion = u"1.01";
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // the results' CR LF stay as they are
+#endif
+  std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
+
+  int first = 1;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return kNoErrorReported;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--") == 0) first = 2;  // a name that begins with "-"
+  if (argc != first + 1 || (first == 1 && argv[1][0] == '-' && argv[1][1] != '\0')) {
+    std::fputs(kUsage, stderr);
+    return kUsageError;
+  }
+
+  RunnerDesktop desktop;
+  SetDesktop(&desktop);
+  int status = kErrorReported;
+  try {
+    status = Run(ArgumentText(argv[first]), desktop);
+  } catch (const ProgramEnded&) {
+    status = kErrorReported;
+  } catch (const std::bad_alloc&) {
+    std::fputs("oops: tolvarun: Out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "oops: tolvarun: %s\n", e.what());
+  }
+  std::fflush(stdout);
+  SetDesktop(nullptr);
+  return status;
+}

@@ -1,0 +1,152 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class Tolvarun : public ::testing::Test {
+ protected:
+  TempDir dir;
+  // No xdg-open: opening the results file finds no program for it.
+  ScopedEnv path{"PATH", dir.Str("bin")};
+
+  Outcome Run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args{TOLVARUN_PATH};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, dir.Str("stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, dir.Str("stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    Outcome o;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status;
+    waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = dir.Read("stdout");
+    o.err = dir.Read("stderr");
+    return o;
+  }
+
+  // An options file: the settings lines as given, then the list.
+  std::string Options(const std::string& displayFileNames, bool toForm, bool toFile,
+                      bool openResults, const std::string& target,
+                      const std::vector<std::string>& files) {
+    auto b = [](bool v) { return std::string(v ? "True" : "False"); };
+    std::string s = "Tolva version = 1.01\r\nFalse\r\n" + displayFileNames +
+                    "\r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\n" + b(openResults) + "\r\n" +
+                    dir.Str("results.txt") + "\r\n" + b(toFile) + "\r\n" + b(toForm) + "\r\n" +
+                    target + "\r\nFalse\r\n";
+    for (const std::string& f : files) s += dir.Str(f) + "\r\n";
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST_F(Tolvarun, RunsASavedSearchToStandardOutputAndTheResultsFile) {
+  dir.Write("a.txt", "one needle\r\ntwo\r\nneedle caf\xE9 needle\r\n");
+  dir.Write("b.txt", "nothing here\r\n");
+  dir.Write("results.txt", "earlier run\r\n");
+  Text name = dir.Write("s.tlv", Options(" 2 ", true, true, false, "needle", {"a.txt", "b.txt"}));
+  Outcome o = Run({ToUtf8(name)});
+  const std::string results =
+      dir.Str("a.txt") + "\r\n0001 one needle\r\n0003 needle caf\xE9 needle\r\n";
+  EXPECT_EQ(o.out, results);
+  EXPECT_EQ(dir.Read("results.txt"), results);
+  EXPECT_EQ(o.err, "3 matches found\n");
+  EXPECT_EQ(o.status, 0);
+}
+
+TEST_F(Tolvarun, TheMatchCountAndTheWindowlessResults) {
+  dir.Write("a.txt", "x needle\r\n");
+  Text name = dir.Write("s.tlv", Options(" 3 ", false, false, false, "needle", {"a.txt"}));
+  Outcome o = Run({ToUtf8(name)});
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "1 match found\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "results.txt"));
+}
+
+TEST_F(Tolvarun, ReportedErrorsGiveStatusOne) {
+  dir.Write("a.txt", "needle\r\n");
+  struct Case {
+    std::string options;
+    std::string err;
+  } cases[] = {
+      // A searched file is missing: reported, the others are searched.
+      {Options(" 3 ", false, false, false, "needle", {"gone.txt", "a.txt"}),
+       "oops: " + dir.Str("gone.txt") + ": Error 53, File not found\n1 match found\n"},
+      // Opening the results file finds no program for it.
+      {Options(" 3 ", false, true, true, "needle", {"a.txt"}),
+       "Tolva: No association for file extension\n1 match found\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run({ToUtf8(dir.Write("s.tlv", c.options))});
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.status, 1);
+  }
+}
+
+TEST_F(Tolvarun, AnOptionsFileThatDoesNotLoadRunsNoSearch) {
+  dir.Write("a.txt", "needle\r\n");
+  dir.Write("results.txt", "keep me\r\n");
+  std::string full = Options(" 3 ", true, true, false, "needle", {"a.txt"});
+  // Cut after the line that sends results to the file: the line that asks to append is missing.
+  std::string cut = full.substr(0, full.find("needle\r\nFalse\r\n"));
+  Outcome o = Run({ToUtf8(dir.Write("cut.tlv", cut))});
+  EXPECT_EQ(o.err, "oops: LoadOptions(): Error 13, Type mismatch\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(dir.Read("results.txt"), "keep me\r\n");
+  o = Run({dir.Str("missing.tlv")});
+  EXPECT_EQ(o.err, "oops: LoadOptions(): Error 53, File not found\n");
+  EXPECT_EQ(o.status, 1);
+}
+
+TEST_F(Tolvarun, Usage) {
+  Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: tolvarun OPTIONS.tlv\n", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"a.tlv", "b.tlv"}, {"--what"}, {"--"}}) {
+    Outcome o = Run(args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, help.out);
+    EXPECT_EQ(o.out, "");
+  }
+  // After "--" a name may begin with "-".
+  dir.Write("-x.tlv", Options(" 3 ", false, false, false, "needle", {}));
+  fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  Outcome o = Run({"--", "-x.tlv"});
+  fs::current_path(here);
+  EXPECT_EQ(o.err, "0 matches found\n");
+  EXPECT_EQ(o.status, 0);
+}
