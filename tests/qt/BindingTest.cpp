@@ -1,0 +1,195 @@
+// The Qt binding of the main window, under Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "FormWindow.h"
+#include "QtDesktop.h"
+#include "QtText.h"
+#include "RecordingDesktop.h"
+#include "TempDir.h"
+#include "basGlobal.h"
+#include "frmTolva.h"
+
+namespace {
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "qt_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+class BindingTest : public ::testing::Test {
+ protected:
+  BindingTest() {
+    App();
+    ResetProgramEnded();
+    ResetGlobalBehavior();
+    qt = std::make_unique<QtDesktop>();
+    recorder = std::make_unique<RecordingDesktop>();  // answers the message boxes
+    form = std::make_unique<frmTolva>();
+    form->Show();
+    window = &qt->WindowOf(*form);
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  ~BindingTest() override {
+    form.reset();
+    recorder.reset();
+    qt.reset();
+    ResetProgramEnded();
+  }
+  template <class W>
+  W* Widget(const Control& c) {
+    return qobject_cast<W*>(window->WidgetOf(c));
+  }
+  QLineEdit* FileBox() { return Widget<QLineEdit>(form->txtFileToSearch); }
+  QComboBox* List() { return Widget<QComboBox>(form->cboFilesToSearch); }
+  void TypeFile(const QString& name) {
+    FileBox()->setFocus();
+    QTest::keyClicks(FileBox(), name);
+    QTest::keyClick(FileBox(), Qt::Key_Tab);
+  }
+
+  std::unique_ptr<QtDesktop> qt;
+  std::unique_ptr<RecordingDesktop> recorder;
+  std::unique_ptr<frmTolva> form;
+  FormWindow* window = nullptr;
+};
+}  // namespace
+
+TEST_F(BindingTest, TypingAndTabbingOutOfTheFileBoxMovesTheNameIntoTheList) {
+  QTest::keyClicks(Widget<QLineEdit>(form->txtTarget), "needle");
+  TypeFile("/tmp/a.txt");
+  EXPECT_EQ(form->cboFilesToSearch.ListCount(), 1);
+  EXPECT_EQ(form->cboFilesToSearch.List(0), u"/tmp/a.txt");
+  EXPECT_EQ(FileBox()->text(), "");
+  EXPECT_EQ(List()->count(), 1);
+  EXPECT_EQ(List()->currentText(), "/tmp/a.txt");
+  EXPECT_TRUE(window->WidgetOf(form->picGo)->isVisible());
+  EXPECT_EQ(Widget<QLabel>(form->lblSelectedFileCount)->text(), "1 file will be searched.");
+}
+
+TEST_F(BindingTest, ClickingAPictureButtonTakesTheFocusBeforeTheClick) {
+  FileBox()->setFocus();
+  QTest::keyClicks(FileBox(), "/tmp/a.txt");
+  // Clear's click empties the list; the name got into it first, through the focus loss.
+  QTest::mouseClick(window->WidgetOf(form->picClear), Qt::LeftButton);
+  EXPECT_EQ(form->lblSelectedFileCount.Caption(), u"1 file will be searched.");
+  EXPECT_EQ(form->cboFilesToSearch.ListCount(), 0);
+  EXPECT_EQ(List()->count(), 0);
+  EXPECT_EQ(FileBox()->text(), "");
+}
+
+TEST_F(BindingTest, DoubleClickOnTheListsEditFieldRemovesTheSelectedEntry) {
+  TypeFile("/tmp/a.txt");
+  TypeFile("/tmp/b.txt");
+  QTest::mouseDClick(List()->lineEdit(), Qt::LeftButton);
+  ASSERT_EQ(form->cboFilesToSearch.ListCount(), 1);
+  EXPECT_EQ(form->cboFilesToSearch.List(0), u"/tmp/a.txt");
+  EXPECT_EQ(form->cboFilesToSearch.ListIndex(), 0);
+  EXPECT_EQ(List()->count(), 1);
+  EXPECT_EQ(List()->currentText(), "/tmp/a.txt");
+}
+
+TEST_F(BindingTest, CheckingTheResultsFileBoxShowsItsControls) {
+  window->findChild<QTabBar*>()->setCurrentIndex(1);
+  EXPECT_EQ(form->tabMenu.Tab(), 1);
+  auto* box = Widget<QCheckBox>(form->cbOutputToFile);
+  ASSERT_TRUE(box->isVisible());
+  QWidget* output = window->WidgetOf(form->txtOutputFile);
+  EXPECT_FALSE(output->isVisible());
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_EQ(form->cbOutputToFile.Value(), 1);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(output->isVisible());
+  // A program change reaches the widget too.
+  form->ResetToDefaults(True);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(output->isVisible());
+}
+
+TEST_F(BindingTest, TheMinimumBoxShowsTheValidatedText) {
+  window->findChild<QTabBar*>()->setCurrentIndex(1);
+  auto* box = Widget<QLineEdit>(form->txtMatchesPerLine);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  EXPECT_EQ(box->text(), "1");
+  QTest::keyClicks(box, "5");
+  EXPECT_EQ(box->text(), "15");
+  EXPECT_EQ(Widget<QLabel>(form->lblMinMatchesSuffix)->text(), "matches per line");
+}
+
+TEST_F(BindingTest, AppendedResultsAreShownByTheNextProcessingOfEvents) {
+  auto* results = Widget<QPlainTextEdit>(form->txtResults);
+  form->txtResults.SetText(u"first\r\n");
+  Text expected = u"first\r\n";
+  for (int i = 0; i < 30000; ++i) {
+    Text line = u"line " + DecimalText(i) + u"\r\n";
+    form->txtResults.AppendText(line);
+    expected += line;
+  }
+  form->txtResults.AppendText(u"last");
+  TheDesktop().DoEvents();  // the recorder's: does nothing
+  qt->DoEvents();
+  EXPECT_EQ(form->txtResults.GetText(), expected + u"last");
+  EXPECT_EQ(results->document()->blockCount(), 30002);
+  QString shown = results->toPlainText();
+  EXPECT_TRUE(shown.startsWith("first\nline 0\nline 1\n"));
+  EXPECT_TRUE(shown.endsWith("line 29999\nlast"));
+  form->txtResults.SetText(u"");
+  EXPECT_EQ(results->toPlainText(), "");
+}
+
+TEST_F(BindingTest, EndingTheProgramFromAMenuClosesTheWindowWithoutAnException) {
+  SetDesktop(qt.get());
+  form->Exit.OnClick = [] { EndProgram(); };
+  QAction* exitAction = nullptr;
+  for (QAction* a : window->menuBar()->findChildren<QAction*>())
+    if (a->text() == "&Exit") exitAction = a;
+  ASSERT_NE(exitAction, nullptr);
+  exitAction->trigger();
+  EXPECT_TRUE(ProgramHasEnded());
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST(FileDialogAnswer, SeveralNamesBecomeTheDirectoryAndTheNamesSeparatedByNul) {
+  EXPECT_EQ(ComposeFileDialogAnswer({"/data/one.txt"}).fileName, u"/data/one.txt");
+  EXPECT_EQ(ComposeFileDialogAnswer({"/data/a.txt", "/data/b.txt"}).fileName,
+            Text(u"/data\0a.txt\0b.txt", 17));
+  EXPECT_EQ(ComposeFileDialogAnswer({"/a.txt", "/b.txt"}).fileName, Text(u"/\0a.txt\0b.txt", 13));
+  EXPECT_FALSE(ComposeFileDialogAnswer({}).chosen);
+  EXPECT_EQ(NameFilters(u"Options (*.tlv)|*.tlv|All|*.txt;*.log"),
+            (QStringList{"Options (*.tlv)", "All (*.txt *.log)"}));
+}
+
+TEST(FileDialog, SaveGivesATypedNameTheDefaultExtension) {
+  App();
+  TempDir dir;
+  QtDesktop qt;
+  qt.onFileDialog = [&](QFileDialog& dialog) {
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    dialog.setDirectory(QString::fromStdString(dir.path().string()));
+    dialog.selectFile("options");
+    QTimer::singleShot(0, &dialog, [&dialog] { static_cast<QDialog&>(dialog).accept(); });
+  };
+  FileDialogRequest request;
+  request.save = true;
+  request.defaultExt = u".tlv";
+  FileDialogAnswer answer = qt.ShowFileDialog(request);
+  EXPECT_TRUE(answer.chosen);
+  EXPECT_EQ(answer.fileName, dir.Name("options.tlv"));
+}

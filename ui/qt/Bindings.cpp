@@ -1,0 +1,687 @@
+#include "Bindings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "CommandButton.h"
+#include "Frame.h"
+#include "Guard.h"
+#include "Label.h"
+#include "OptionButton.h"
+#include "PictureButton.h"
+#include "ProgressBar.h"
+#include "QtText.h"
+#include "TabContainer.h"
+#include "Text.h"
+#include "TextBox.h"
+#include "TreeView.h"
+
+class TextBoxBinding;
+
+namespace {
+
+Qt::Alignment HorizontalAlignment(Alignment a) {
+  switch (a) {
+    case Alignment::Right:
+      return Qt::AlignRight;
+    case Alignment::Center:
+      return Qt::AlignHCenter;
+    default:
+      return Qt::AlignLeft;
+  }
+}
+
+QColor ToQColor(Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Calls a function for the events of one kind that reach a widget.
+class EventHook : public QObject {
+ public:
+  EventHook(QObject* watched, std::function<bool(QEvent*)> onEvent)
+      : QObject(watched), onEvent_(std::move(onEvent)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override { return onEvent_(event); }
+
+ private:
+  std::function<bool(QEvent*)> onEvent_;
+};
+
+// Focus that leaves because another window became active (a message box, another program) is
+// not a loss of focus inside the form.
+bool FocusLeftInsideForm(QEvent* event) {
+  if (event->type() != QEvent::FocusOut) return false;
+  Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+// A picture box used as a button: the image at its top left, no frame, no pressed look. It
+// takes the focus when clicked, like the other controls, so the control that had the focus
+// loses it before the click is handled.
+class PictureWidget : public QWidget {
+ public:
+  explicit PictureWidget(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+  void SetPicture(const QPixmap& pixmap) {
+    pixmap_ = pixmap;
+    update();
+  }
+  std::function<void()> clicked;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, pixmap_);
+  }
+  void mousePressEvent(QMouseEvent* e) override { pressed_ = e->button() == Qt::LeftButton; }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    bool click =
+        pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    if (click && clicked) clicked();
+  }
+
+ private:
+  QPixmap pixmap_;
+  bool pressed_ = false;
+};
+
+// A tab container: the tab strip on top, a panel below it, and one page per tab over the whole
+// container, so that the controls of a tab are placed relative to the container.
+class TabWidget : public QWidget {
+ public:
+  TabWidget(QWidget* parent, int tabs) : QWidget(parent), bar(new QTabBar(this)) {
+    panel = new QFrame(this);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Raised);
+    for (int i = 0; i < tabs; ++i) {
+      bar->addTab(QString());
+      auto* page = new QWidget(this);
+      pages.push_back(page);
+    }
+    bar->setDrawBase(false);
+    bar->setExpanding(false);
+    bar->raise();
+  }
+  void Arrange() {
+    if (width() <= 0) return;
+    int barHeight = bar->sizeHint().height();
+    bar->setGeometry(0, 0, width(), barHeight);
+    panel->setGeometry(0, barHeight - 1, width(), height() - barHeight + 1);
+    for (QWidget* page : pages) page->setGeometry(0, 0, width(), height());
+    bar->raise();
+  }
+  QTabBar* bar;
+  QFrame* panel;
+  std::vector<QWidget*> pages;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { Arrange(); }
+};
+
+std::vector<TextBoxBinding*> gPendingText;
+
+// MS Sans Serif is a narrow bitmap font; where it is missing, its stand-in is drawn a little
+// smaller, so that captions fit the places they were designed for.
+double StandInScale(const Text& family) {
+  static const bool missing = !QFontDatabase::hasFamily("MS Sans Serif");
+  return missing && family == u"MS Sans Serif" ? 0.92 : 1.0;
+}
+
+}  // namespace
+
+Binding::Binding(Control& control, QWidget* widget) : control_(&control), widget_(widget) {
+  control.Attach(this);
+}
+
+Binding::~Binding() {
+  if (control_ && control_->View() == this) control_->Attach(nullptr);
+}
+
+void Binding::User(const char* event, const std::function<void()>& action) {
+  if (!control_) return;
+  Control* c = control_;
+  Guarded(FromUtf8(c->Name() + "_" + event + "()"), action);
+  if (control_) AfterUser();
+}
+
+void Binding::Place() {
+  QRect r(Pixels(control_->Left()), Pixels(control_->Top()), Pixels(control_->Width()),
+          Pixels(control_->Height()));
+  // A caption taller than its box grows the box around its middle, so it is not cut.
+  int need = MinimumHeight();
+  if (need > r.height()) r.adjust(0, -(need - r.height()) / 2, 0, (need - r.height() + 1) / 2);
+  r.setWidth(std::max(r.width(), MinimumWidth()));
+  // A frame or tab clips what reaches past its edge; the widget stops there instead, so that
+  // its scroll bar or border stays whole.
+  if (Control* container = control_->Container()) {
+    int limit = Pixels(container->Width());
+    if (r.right() >= limit && r.left() < limit) r.setRight(limit - 1);
+  }
+  widget_->setGeometry(r);
+}
+
+void Binding::Refresh() {
+  SyncAll();
+  for (Property p :
+       {Property::Font, Property::Place, Property::Enabled, Property::ToolTip, Property::Color})
+    Changed(p, -1);
+  widget_->setVisible(control_->Visible());
+}
+
+void Binding::Changed(Property property, int index) {
+  if (!control_) return;
+  switch (property) {
+    case Property::Place:
+      Place();
+      break;
+    case Property::Visible:
+      widget_->setVisible(control_->Visible());
+      break;
+    case Property::Enabled:
+      widget_->setEnabled(control_->Enabled());
+      break;
+    case Property::Font: {
+      const Font& f = control_->FontOf();
+      QFont font(ToQString(f.name));
+      font.setPointSizeF(f.size * StandInScale(f.name));
+      font.setBold(f.bold);
+      widget_->setFont(font);
+      Place();
+      break;
+    }
+    case Property::ToolTip:
+      widget_->setToolTip(ToQString(control_->ToolTipText()));
+      break;
+    case Property::Color:
+      if (control_->BackColor() != kDefaultColor) {
+        QPalette p = widget_->palette();
+        p.setColor(QPalette::Window, ToQColor(control_->BackColor()));
+        p.setColor(QPalette::Base, ToQColor(control_->BackColor()));
+        widget_->setPalette(p);
+        widget_->setAutoFillBackground(true);
+      }
+      break;
+    case Property::Focus:
+      widget_->setFocus(Qt::OtherFocusReason);
+      break;
+    default:
+      Sync(property, index);
+      break;
+  }
+}
+
+namespace {
+
+class LabelBinding : public Binding {
+ public:
+  LabelBinding(Label& c, QWidget* parent) : Binding(c, new QLabel(parent)), label_(c) {
+    auto* w = static_cast<QLabel*>(widget_);
+    w->setTextFormat(Qt::PlainText);
+    w->setWordWrap(true);
+    w->setAlignment(HorizontalAlignment(c.TextAlignment()) | Qt::AlignTop);
+  }
+  void Sync(Property, int) override { SyncAll(); }
+  void SyncAll() override { static_cast<QLabel*>(widget_)->setText(ToQString(label_.Caption())); }
+
+ private:
+  Label& label_;
+};
+
+class CommandButtonBinding : public Binding {
+ public:
+  CommandButtonBinding(CommandButton& c, QWidget* parent)
+      : Binding(c, new QPushButton(parent)), button_(c) {
+    auto* w = static_cast<QPushButton*>(widget_);
+    w->setAutoDefault(false);
+    QObject::connect(w, &QPushButton::clicked, w,
+                     [this] { User("Click", [this] { button_.UserClick(); }); });
+  }
+  void Sync(Property, int) override { SyncAll(); }
+  void SyncAll() override {
+    static_cast<QPushButton*>(widget_)->setText(ToQString(button_.Caption()));
+  }
+
+ private:
+  CommandButton& button_;
+};
+
+class FrameBinding : public Binding {
+ public:
+  FrameBinding(Frame& c, QWidget* parent) : Binding(c, new QGroupBox(parent)), frame_(c) {
+    // The caption sits on the top line of the border, as on the system the layout was made on.
+    widget_->setStyleSheet(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; top: 0px; padding: 0 2px; }");
+  }
+  void Sync(Property, int) override { SyncAll(); }
+  void SyncAll() override {
+    static_cast<QGroupBox*>(widget_)->setTitle(ToQString(frame_.Caption()));
+  }
+
+ private:
+  Frame& frame_;
+};
+
+class CheckBoxBinding : public Binding {
+ public:
+  CheckBoxBinding(CheckBox& c, QWidget* parent) : Binding(c, new QCheckBox(parent)), box_(c) {
+    auto* w = static_cast<QCheckBox*>(widget_);
+    QObject::connect(w, &QCheckBox::clicked, w,
+                     [this] { User("Click", [this] { box_.UserClick(); }); });
+  }
+  void Sync(Property, int) override { SyncAll(); }
+  void SyncAll() override {
+    auto* w = static_cast<QCheckBox*>(widget_);
+    QSignalBlocker block(w);
+    w->setText(ToQString(box_.Caption()));
+    w->setChecked(box_.Value() != 0);
+  }
+  int MinimumHeight() const override { return widget_->sizeHint().height(); }
+  int MinimumWidth() const override { return widget_->sizeHint().width(); }
+
+ private:
+  CheckBox& box_;
+};
+
+class OptionButtonBinding : public Binding {
+ public:
+  OptionButtonBinding(OptionButton& c, QWidget* parent)
+      : Binding(c, new QRadioButton(parent)), button_(c) {
+    auto* w = static_cast<QRadioButton*>(widget_);
+    w->setAutoExclusive(false);  // the control object keeps its group
+    QObject::connect(w, &QRadioButton::clicked, w,
+                     [this] { User("Click", [this] { button_.UserClick(); }); });
+  }
+  void Sync(Property, int) override { SyncAll(); }
+  void SyncAll() override {
+    auto* w = static_cast<QRadioButton*>(widget_);
+    QSignalBlocker block(w);
+    w->setText(ToQString(button_.Caption()));
+    w->setChecked(button_.Value() != 0);
+  }
+  int MinimumHeight() const override { return widget_->sizeHint().height(); }
+  int MinimumWidth() const override { return widget_->sizeHint().width(); }
+
+ private:
+  OptionButton& button_;
+};
+
+class PictureButtonBinding : public Binding {
+ public:
+  PictureButtonBinding(PictureButton& c, QWidget* parent)
+      : Binding(c, new PictureWidget(parent)), button_(c) {
+    static_cast<PictureWidget*>(widget_)->clicked = [this] {
+      User("Click", [this] { button_.UserClick(); });
+    };
+  }
+  void Sync(Property p, int) override {
+    if (p == Property::Picture) SyncAll();
+  }
+  void SyncAll() override {
+    const Text& path = button_.Image().path;
+    static_cast<PictureWidget*>(widget_)->SetPicture(path.empty() ? QPixmap()
+                                                                  : QPixmap(ToQString(path)));
+  }
+
+ private:
+  PictureButton& button_;
+};
+
+class ProgressBarBinding : public Binding {
+ public:
+  ProgressBarBinding(ProgressBar& c, QWidget* parent)
+      : Binding(c, new QProgressBar(parent)), bar_(c) {
+    static_cast<QProgressBar*>(widget_)->setTextVisible(false);
+  }
+  void Sync(Property, int) override { SyncAll(); }
+  void SyncAll() override {
+    auto* w = static_cast<QProgressBar*>(widget_);
+    w->setRange(static_cast<int>(bar_.Min()), static_cast<int>(bar_.Max()));
+    w->setValue(static_cast<int>(bar_.Value()));
+  }
+
+ private:
+  ProgressBar& bar_;
+};
+
+class TabContainerBinding : public Binding {
+ public:
+  TabContainerBinding(TabContainer& c, QWidget* parent)
+      : Binding(c, new TabWidget(parent, c.Tabs())), tabs_(c) {
+    auto* w = static_cast<TabWidget*>(widget_);
+    QObject::connect(w->bar, &QTabBar::currentChanged, w,
+                     [this](int tab) { User("Click", [this, tab] { tabs_.UserSelectTab(tab); }); });
+  }
+  QWidget* ChildArea(int tab) override {
+    auto& pages = static_cast<TabWidget*>(widget_)->pages;
+    return pages.at(std::clamp<size_t>(tab, 0, pages.size() - 1));
+  }
+  void Sync(Property, int) override { SyncAll(); }
+  void SyncAll() override {
+    auto* w = static_cast<TabWidget*>(widget_);
+    QSignalBlocker block(w->bar);
+    for (int i = 0; i < tabs_.Tabs(); ++i) w->bar->setTabText(i, ToQString(tabs_.TabCaption(i)));
+    w->bar->setCurrentIndex(tabs_.Tab());
+    for (int i = 0; i < static_cast<int>(w->pages.size()); ++i)
+      w->pages[i]->setVisible(i == tabs_.Tab());
+    w->Arrange();
+  }
+
+ private:
+  TabContainer& tabs_;
+};
+
+// The results box's text goes in the control's line ends (CR LF); the widget wants LF.
+QString DisplayText(const char16_t* p, size_t n) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(n));
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] == u'\r') {
+      if (i + 1 < n && p[i + 1] == u'\n') continue;
+      out.append(QChar(u'\n'));
+    } else {
+      out.append(QChar(p[i]));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+class TextBoxBinding : public Binding {
+ public:
+  TextBoxBinding(TextBox& c, QWidget* parent)
+      : Binding(c, c.MultiLine() ? static_cast<QWidget*>(new QPlainTextEdit(parent))
+                                 : static_cast<QWidget*>(new QLineEdit(parent))),
+        box_(c) {
+    if (auto* line = Line()) {
+      line->setAlignment(HorizontalAlignment(c.TextAlignment()));
+      line->setReadOnly(c.Locked());
+      line->setFrame(c.Border());
+      QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString& text) {
+        User("Change", [this, text] { box_.UserType(FromQString(text)); });
+      });
+    } else {
+      auto* edit = Multi();
+      edit->setReadOnly(c.Locked());
+      edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      // Mouse and keyboard selection and copying stay possible while the box is read-only.
+      if (c.Locked())
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] {
+        if (mirroring_) return;
+        User("Change", [this] { box_.UserType(FromQString(Multi()->toPlainText())); });
+      });
+    }
+    new EventHook(widget_, [this](QEvent* e) {
+      if (FocusLeftInsideForm(e)) User("LostFocus", [this] { box_.UserLoseFocus(); });
+      return false;
+    });
+  }
+  ~TextBoxBinding() override { Unqueue(); }
+  // The user's own change is in the widget already; a multi-line box is never rebuilt for it.
+  void AfterUser() override {
+    if (Line()) SyncAll();
+  }
+
+  void Sync(Property p, int) override {
+    if (p == Property::Appended && Multi()) {
+      if (!queued_) {
+        queued_ = true;
+        gPendingText.push_back(this);
+        // Shown by the next processing of events at the latest.
+        QTimer::singleShot(0, widget_, [] { FlushAppendedText(); });
+      }
+      return;
+    }
+    if (p == Property::Text || p == Property::Appended) SyncAll();
+  }
+  void SyncAll() override {
+    const Text& text = box_.GetTextRef();
+    if (auto* line = Line()) {
+      QString q = ToQString(text);
+      if (line->text() != q) line->setText(q);
+      return;
+    }
+    Unqueue();
+    mirroring_ = true;
+    Multi()->setPlainText(DisplayText(text.data(), text.size()));
+    mirroring_ = false;
+    shown_ = text.size();
+  }
+  // Adds what was appended since the last time at the end, without touching the rest.
+  void Flush() {
+    queued_ = false;
+    if (!control_) return;
+    const Text& text = box_.GetTextRef();
+    size_t end = text.size();
+    // A CR at the very end may be the first half of a line end.
+    if (end > shown_ && text[end - 1] == u'\r') --end;
+    if (end <= shown_) return;
+    QTextCursor cursor(Multi()->document());
+    cursor.movePosition(QTextCursor::End);
+    mirroring_ = true;
+    cursor.insertText(DisplayText(text.data() + shown_, end - shown_));
+    mirroring_ = false;
+    shown_ = end;
+  }
+
+ private:
+  QLineEdit* Line() const { return qobject_cast<QLineEdit*>(widget_); }
+  QPlainTextEdit* Multi() const { return qobject_cast<QPlainTextEdit*>(widget_); }
+  void Unqueue() {
+    if (!queued_) return;
+    queued_ = false;
+    gPendingText.erase(std::remove(gPendingText.begin(), gPendingText.end(), this),
+                       gPendingText.end());
+  }
+  TextBox& box_;
+  size_t shown_ = 0;
+  bool queued_ = false;
+  bool mirroring_ = false;
+};
+
+void FlushAppendedText() {
+  std::vector<TextBoxBinding*> pending;
+  pending.swap(gPendingText);
+  for (TextBoxBinding* b : pending) b->Flush();
+}
+
+namespace {
+
+class ComboBoxBinding : public Binding {
+ public:
+  ComboBoxBinding(ComboBox& c, QWidget* parent) : Binding(c, new QComboBox(parent)), combo_(c) {
+    auto* w = Combo();
+    w->setEditable(true);
+    w->setInsertPolicy(QComboBox::NoInsert);
+    w->setCompleter(nullptr);
+    QObject::connect(w, &QComboBox::activated, w, [this](int index) {
+      User("Click", [this, index] { combo_.UserSelect(static_cast<Integer>(index)); });
+    });
+    QObject::connect(w->lineEdit(), &QLineEdit::textEdited, w, [this](const QString& text) {
+      User("Change", [this, text] { combo_.UserType(FromQString(text)); });
+    });
+    // A double-click on the edit field; or on the list, whose first click closes it, so the
+    // second lands on the edit field soon after.
+    sincePick_.invalidate();
+    auto doubleClick = [this] { User("DblClick", [this] { combo_.UserDblClick(); }); };
+    new EventHook(w->lineEdit(), [this, doubleClick](QEvent* e) {
+      if (e->type() == QEvent::MouseButtonDblClick) {
+        doubleClick();
+        return true;
+      }
+      if (e->type() == QEvent::MouseButtonPress && sincePick_.isValid() &&
+          sincePick_.elapsed() <= QApplication::doubleClickInterval()) {
+        sincePick_.invalidate();
+        doubleClick();
+        return true;
+      }
+      return false;
+    });
+    new EventHook(w->view()->viewport(), [this, doubleClick](QEvent* e) {
+      if (e->type() == QEvent::MouseButtonDblClick) {
+        doubleClick();
+        return true;
+      }
+      if (e->type() == QEvent::MouseButtonRelease) sincePick_.start();
+      return false;
+    });
+  }
+  void Sync(Property p, int index) override {
+    auto* w = Combo();
+    QSignalBlocker block(w);
+    switch (p) {
+      case Property::ItemAdded:
+        w->insertItem(index, ToQString(combo_.List(index)));
+        break;
+      case Property::ItemRemoved:
+        w->removeItem(index);
+        break;
+      case Property::ItemsCleared:
+        w->clear();
+        break;
+      default:
+        break;
+    }
+    SyncSelection();
+  }
+  void SyncAll() override {
+    auto* w = Combo();
+    QSignalBlocker block(w);
+    w->clear();
+    for (Integer i = 0; i < combo_.ListCount(); ++i) w->addItem(ToQString(combo_.List(i)));
+    SyncSelection();
+  }
+
+ private:
+  QComboBox* Combo() const { return static_cast<QComboBox*>(widget_); }
+  void SyncSelection() {
+    auto* w = Combo();
+    if (w->currentIndex() != combo_.ListIndex()) w->setCurrentIndex(combo_.ListIndex());
+    QString text = ToQString(combo_.GetText());
+    if (w->currentText() != text) w->setEditText(text);
+  }
+  ComboBox& combo_;
+  QElapsedTimer sincePick_;
+};
+
+class TreeViewBinding : public Binding {
+ public:
+  TreeViewBinding(TreeView& c, QWidget* parent) : Binding(c, new QTreeWidget(parent)), tree_(c) {
+    auto* w = Tree();
+    w->setHeaderHidden(true);
+    w->setColumnCount(1);
+    QObject::connect(w, &QTreeWidget::itemClicked, w, [this](QTreeWidgetItem* item) {
+      auto it = nodes_.find(item);
+      if (it == nodes_.end()) return;
+      Node* node = it->second;
+      User("NodeClick", [this, node] { tree_.UserNodeClick(*node); });
+    });
+    QObject::connect(w, &QTreeWidget::itemDoubleClicked, w,
+                     [this] { User("DblClick", [this] { tree_.UserDblClick(); }); });
+  }
+  void Sync(Property p, int) override {
+    switch (p) {
+      case Property::ItemAdded:
+        Add(tree_.LastAdded());
+        break;
+      case Property::ItemsCleared:
+        Tree()->clear();
+        items_.clear();
+        nodes_.clear();
+        break;
+      case Property::Value:
+        SyncSelection();
+        break;
+      default:
+        break;
+    }
+  }
+  void SyncAll() override {
+    Tree()->clear();
+    items_.clear();
+    nodes_.clear();
+    std::vector<Node*> todo(tree_.Roots().rbegin(), tree_.Roots().rend());
+    while (!todo.empty()) {
+      Node* n = todo.back();
+      todo.pop_back();
+      Add(*n);
+      todo.insert(todo.end(), n->Children().rbegin(), n->Children().rend());
+    }
+    SyncSelection();
+  }
+
+ private:
+  QTreeWidget* Tree() const { return static_cast<QTreeWidget*>(widget_); }
+  void Add(Node& node) {
+    auto* item = new QTreeWidgetItem(QStringList{ToQString(node.GetText())});
+    int position = static_cast<int>(node.Position());
+    if (node.Parent())
+      items_.at(node.Parent())->insertChild(position, item);
+    else
+      Tree()->insertTopLevelItem(position, item);
+    items_[&node] = item;
+    nodes_[item] = &node;
+  }
+  void SyncSelection() {
+    if (!tree_.HasSelection()) return;
+    auto it = items_.find(&tree_.SelectedItem());
+    if (it != items_.end()) Tree()->setCurrentItem(it->second);
+  }
+  TreeView& tree_;
+  std::unordered_map<const Node*, QTreeWidgetItem*> items_;
+  std::unordered_map<QTreeWidgetItem*, Node*> nodes_;
+};
+
+template <class C, class B>
+std::unique_ptr<Binding> Try(Control& control, QWidget* parent) {
+  if (auto* c = dynamic_cast<C*>(&control)) return std::make_unique<B>(*c, parent);
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Binding> Bind(Control& control, QWidget* parent) {
+  std::unique_ptr<Binding> b;
+  if (!b) b = Try<Label, LabelBinding>(control, parent);
+  if (!b) b = Try<TextBox, TextBoxBinding>(control, parent);
+  if (!b) b = Try<ComboBox, ComboBoxBinding>(control, parent);
+  if (!b) b = Try<CheckBox, CheckBoxBinding>(control, parent);
+  if (!b) b = Try<OptionButton, OptionButtonBinding>(control, parent);
+  if (!b) b = Try<PictureButton, PictureButtonBinding>(control, parent);
+  if (!b) b = Try<CommandButton, CommandButtonBinding>(control, parent);
+  if (!b) b = Try<Frame, FrameBinding>(control, parent);
+  if (!b) b = Try<TabContainer, TabContainerBinding>(control, parent);
+  if (!b) b = Try<ProgressBar, ProgressBarBinding>(control, parent);
+  if (!b) b = Try<TreeView, TreeViewBinding>(control, parent);
+  if (b) b->Refresh();
+  return b;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// One binding per control object: it makes the widget, mirrors the object's state into it and
+// forwards the user's actions to the object. The widgets decide nothing.
+#include <QWidget>
+#include <memory>
+
+#include "Control.h"
+
+class Binding : public ControlView {
+ public:
+  Binding(Control& control, QWidget* widget);
+  ~Binding() override;
+  void Changed(Property property, int index) override;
+  void Detached() override { control_ = nullptr; }
+
+  QWidget* Widget() const { return widget_; }
+  // Where the controls that this one holds go (a frame, a tab's page).
+  virtual QWidget* ChildArea(int /*tab*/) { return widget_; }
+  // Puts the whole state of the control into the widget.
+  void Refresh();
+
+ protected:
+  // Runs a user action on the control through the guard, then mirrors the control again.
+  void User(const char* event, const std::function<void()>& action);
+  virtual void Sync(Property property, int index) = 0;
+  virtual void SyncAll() = 0;
+  // After a user action: the widget may have changed itself (a check box toggles on its own),
+  // so it shows the control's state again.
+  virtual void AfterUser() { SyncAll(); }
+  // The size the widget needs beyond its place to show its caption in full.
+  virtual int MinimumHeight() const { return 0; }
+  virtual int MinimumWidth() const { return 0; }
+  Control* control_;
+  QWidget* widget_;
+
+ private:
+  void Place();
+};
+
+// Makes the binding and widget for a control; the widget goes into parent.
+std::unique_ptr<Binding> Bind(Control& control, QWidget* parent);
+
+// Shows every text appended to a results box since the last time; DoEvents calls it.
+void FlushAppendedText();

@@ -1,0 +1,36 @@
+#pragma once
+// The window of one form: its controls' widgets, its menu bar, its caption and size.
+#include <QMainWindow>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Bindings.h"
+#include "Form.h"
+
+class FormWindow : public QMainWindow {
+ public:
+  explicit FormWindow(Form& form);
+  ~FormWindow() override;
+  Form* BoundForm() const { return form_; }
+  void FormGone() { form_ = nullptr; }
+  void Refresh();
+  // Hides the window without telling the form (the form unloaded itself, or the program ends).
+  void Withdraw();
+  // The widget that shows a control (for tests and screenshots).
+  QWidget* WidgetOf(const Control& control) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Binding& BindingFor(Control& control);
+  void BuildMenus();
+  void BuildShortcuts();
+
+  Form* form_;
+  QWidget* client_;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  std::unordered_map<const Control*, Binding*> byControl_;
+  bool withdrawing_ = false;
+};

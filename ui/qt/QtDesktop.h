@@ -1,0 +1,47 @@
+#pragma once
+// The desktop services on Qt: message boxes, the busy pointer, processing of waiting events, the
+// file dialogs and the end of the program; and the host that gives each shown form its window.
+#include <QStringList>
+#include <memory>
+#include <unordered_map>
+
+#include "Desktop.h"
+#include "Form.h"
+
+class FormWindow;
+class QFileDialog;
+
+class QtDesktop : public Desktop, public FormHost {
+ public:
+  // Installs itself as the desktop and the form host; a QApplication must exist.
+  QtDesktop();
+  ~QtDesktop() override;
+
+  MsgAnswer ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon icon,
+                        const Text& title) override;
+  void SetPointer(Pointer pointer) override;
+  void DoEvents() override;
+  FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override;
+  void EndProgram() override;
+
+  void FormShown(Form& form) override;
+  void FormUnloaded(Form& form) override;
+  void FormChanged(Form& form) override;
+  void FormDestroyed(Form& form) override;
+
+  // The window of a form, made on first use.
+  FormWindow& WindowOf(Form& form);
+
+  // Tests: called with each file dialog before it runs, so that it can be answered.
+  std::function<void(QFileDialog&)> onFileDialog;
+
+ private:
+  std::unordered_map<const Form*, std::unique_ptr<FormWindow>> windows_;
+  bool busy_ = false;
+};
+
+// The dialog's answer in the component's form: one full name, or with several names the
+// directory, NUL, and each name, NUL-separated.
+FileDialogAnswer ComposeFileDialogAnswer(const QStringList& chosen);
+// A filter of "description|pattern|description|pattern" pairs as Qt's name filters.
+QStringList NameFilters(const Text& filter);
