@@ -28,8 +28,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "qt_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt must not be torn down among the static destructors at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class BindingTest : public ::testing::Test {
