@@ -93,8 +93,12 @@ void SaveOptions(const Text& fileName, const clsBehavior& behavior) {
     fs::file_status old = fs::status(target, ec);
     bool replacing = fs::exists(old);
     if (replacing) {
-      // A file this program may not write keeps refusing, as when it is written in place;
-      // opening it for appending changes nothing in it.
+      // A read-only file stays as it is, whoever runs the program (the file table's rule for
+      // deleting); so does a file this program may not write: opening it for appending changes
+      // nothing in it, and refuses as writing in place would.
+      constexpr fs::perms kWrite =
+          fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+      if ((old.permissions() & kWrite) == fs::perms::none) Raise(Err::PathFileAccessError);
       FileOpen(kOptionsFile, target.u16string(), OpenMode::Append);
       FileClose(kOptionsFile);
     }

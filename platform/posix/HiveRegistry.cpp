@@ -313,7 +313,9 @@ bool HiveRegistry::Find(RegKey handle, Key& key) {
 }
 
 Long HiveRegistry::Resolve(RegKey parent, const Text& subKey, bool create, Key& key) {
-  if (!Find(parent, key)) return RootName(parent) ? kAccessDenied : kInvalidHandle;
+  // Without a home there is no hive: nothing can be found or created in it.
+  if (!Find(parent, key))
+    return !RootName(parent) ? kInvalidHandle : create ? kAccessDenied : kFileNotFound;
   std::vector<Text> parts = SplitKeyPath(subKey);
   for (const Text& part : parts)
     if (part.size() > kMaxKeyNameLength) return kInvalidParameter;

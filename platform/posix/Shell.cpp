@@ -145,9 +145,12 @@ class PosixShell : public Shell {
     if (opener.empty()) return kShellNoAssociation;
 
     SpawnSetup setup;
-    // The opener's chatter must not mix with what this program writes to standard output.
+    // The opener and the program it starts hold none of this program's standard streams: their
+    // chatter does not mix with the results, and a program that stays open does not keep a
+    // pipe of ours from ending. What went wrong is told by the exit code.
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
     std::string workDir = ToUtf8(directory);
     struct stat st;
     if (!workDir.empty() && stat(workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))

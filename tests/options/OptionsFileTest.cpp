@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Files.h"
@@ -127,6 +129,7 @@ TEST_F(OptionsFile, LoadsWhatItCanAndReportsTheRest) {
        "-1|0|0|0||1|0|0||0|0||0|"},
       {std::string("\0\x01\xff\r\n\x80\r\n", 8), "LoadOptions(): Error 13, Type mismatch", fresh},
       {head + "\r\n", "LoadOptions(): Error 13, Type mismatch", fresh},
+      {std::string(3'000'000, 'x'), "LoadOptions(): Error 62, Input past end of file", fresh},
       // A line end of CR alone takes the next character with it.
       {head + "TrueX 5 \rXFalse\r\n", "LoadOptions(): Error 13, Type mismatch", fresh},
       {head + "True\rX 5 \rXFalse\r\n", "LoadOptions(): Error 13, Type mismatch",
@@ -137,10 +140,10 @@ TEST_F(OptionsFile, LoadsWhatItCanAndReportsTheRest) {
     Text name = dir.Write("case.tlv", c.bytes);
     clsBehavior b;
     LoadOptions(name, b);
-    EXPECT_EQ(Describe(b), c.after) << c.bytes;
+    EXPECT_EQ(Describe(b), c.after) << c.bytes.substr(0, 60);
     std::vector<std::string> reports;
     if (!c.report.empty()) reports.push_back(c.report);
-    EXPECT_EQ(desktop.Texts(), reports) << c.bytes;
+    EXPECT_EQ(desktop.Texts(), reports) << c.bytes.substr(0, 60);
     for (const ShownMessage& m : desktop.messages) {
       EXPECT_EQ(m.title, u"oops");
       EXPECT_EQ(m.icon, MsgIcon::Critical);
@@ -174,6 +177,7 @@ TEST_F(OptionsFile, ReadLineDropsTheCharacterAfterCR) {
   FileClose(1);
 }
 
+#ifndef _WIN32  // file size limits and links are POSIX's
 // The previous options file survives every save that fails, byte for byte.
 TEST_F(OptionsFile, AFailedSaveLeavesThePreviousFileAsItWas) {
   const std::string old = "Tolva version = 1.00\r\nold content\r\n";
@@ -221,10 +225,16 @@ TEST_F(OptionsFile, ASaveWritesThroughALinkAndRefusesADirectory) {
             std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});
 }
 
-TEST_F(OptionsFile, AFileThatMayNotBeWrittenIsLeftAlone) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+#endif
+
+TEST_F(OptionsFile, AReadOnlyFileIsLeftAlone) {
   Text name = dir.Write("ro.tlv", "old");
   fs::permissions(dir.path() / "ro.tlv", fs::perms::owner_read);
+#ifdef _WIN32
+  // Wine run by root writes read-only files as root writes any file.
+  if (std::ofstream(dir.path() / "ro.tlv", std::ios::app))
+    GTEST_SKIP() << "this user may write read-only files";
+#endif
   SaveOptions(name, clsBehavior());
   EXPECT_EQ(desktop.Texts(),
             std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});

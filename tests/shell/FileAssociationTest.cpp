@@ -115,6 +115,7 @@ TEST(FileAssociation, ARunTimeErrorIsReported) {
   EXPECT_EQ(desktop.messages[0].title, u"oops");
 }
 
+#ifndef _WIN32  // the hive is the registry of POSIX systems
 class AssociationHive : public ::testing::Test {
  protected:
   TempDir dir;
@@ -168,3 +169,4 @@ TEST_F(AssociationHive, AHiveThatCannotBeWrittenGivesFalseWithoutAReport) {
   EXPECT_EQ(CreateFileAssociation(u"tlv", u"tolva.exe"), False);
   EXPECT_TRUE(desktop.messages.empty());
 }
+#endif

@@ -16,10 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where the system takes the temporary directory from.
+#ifdef _WIN32
+constexpr const char* kTempVariable = "TMP";
+constexpr const char* kShellDirectory = "C:\\";
+#else
+constexpr const char* kTempVariable = "TMPDIR";
+constexpr const char* kShellDirectory = "/";
+#endif
+
 class ResultsFileName : public ::testing::Test {
  protected:
   TempDir dir;
-  ScopedEnv tmp{"TMPDIR", dir.path().string()};
+  ScopedEnv tmp{kTempVariable, dir.path().string()};
 
   void Touch(int from, int to) {
     for (int i = from; i <= to; ++i) std::ofstream(dir.path() / Name(i));
@@ -47,6 +56,7 @@ class RecordingShell : public platform::Shell {
 
 }  // namespace
 
+#ifndef _WIN32
 TEST(TempDirectory, EndsInOneSeparator) {
   struct Case {
     const char* tmpdir;
@@ -58,6 +68,7 @@ TEST(TempDirectory, EndsInOneSeparator) {
     EXPECT_EQ(GetTempDirectory(), c.expected);
   }
 }
+#endif
 
 TEST_F(ResultsFileName, TheLowestFreeCounterWins) {
   EXPECT_EQ(GenerateOutputFileName(), Expected(1));
@@ -68,6 +79,7 @@ TEST_F(ResultsFileName, TheLowestFreeCounterWins) {
   EXPECT_EQ(GenerateOutputFileName(), Expected(4));
 }
 
+#ifndef _WIN32  // links; tests/win32 sees the attributes of Windows
 TEST_F(ResultsFileName, OnlyOrdinaryFilesTakeAName) {
   fs::create_directory(dir.path() / Name(1));
   EXPECT_EQ(GenerateOutputFileName(), Expected(1));
@@ -80,7 +92,12 @@ TEST_F(ResultsFileName, OnlyOrdinaryFilesTakeAName) {
   fs::create_symlink(dir.path() / "nowhere", dir.path() / Name(3));
   EXPECT_EQ(GenerateOutputFileName(), Expected(4));
 }
+#endif
 
+#ifndef _WIN32  // tens of thousands of files take minutes there; the counting is the same
+// Thousands of files: under Wine a listing of one name reads the whole directory, which makes
+// these take minutes there; the counting is the same code on every system.
+#ifndef _WIN32
 TEST_F(ResultsFileName, TheCounterGrowsToFiveDigits) {
   Touch(1, 9999);
   EXPECT_EQ(GenerateOutputFileName(), dir.Name("Tolva10000.txt"));
@@ -99,6 +116,8 @@ TEST_F(ResultsFileName, EveryNameTakenIsAnError) {
   fs::remove(dir.path() / Name(32767));
   EXPECT_EQ(GenerateOutputFileName(), Expected(32767));
 }
+#endif
+#endif
 
 TEST(ShowResultsFile, OpensTheResultsFileOnlyWhenAsked) {
   RecordingDesktop desktop;
@@ -110,7 +129,8 @@ TEST(ShowResultsFile, OpensTheResultsFileOnlyWhenAsked) {
   EXPECT_TRUE(shell.calls.empty());
   b.OpenResultsFile(True);
   ShowResultsFile(b);
-  EXPECT_EQ(shell.calls, std::vector<std::string>{"77|Open|/no/such/file.txt||/|1"});
+  EXPECT_EQ(shell.calls, std::vector<std::string>{"77|Open|/no/such/file.txt||" +
+                                                  std::string(kShellDirectory) + "|1"});
   EXPECT_TRUE(desktop.messages.empty());
 }
 

@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef _WIN32
+// The C runtime of Windows has _putenv_s, which also sets the process's environment that the
+// system's calls read; an empty value removes the variable.
+inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
