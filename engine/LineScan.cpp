@@ -68,13 +68,13 @@ class Scan {
     const CodePageTable& page = CodePage();
     for (int b = 0; b < 256; ++b) space_[b] = page[b] == u' ';
     buffer_.Shrink(threshold_ + block_);
+    buffer_.Reserve(block_, 0);
     buf_ = buffer_.bytes.get();
   }
 
   void Run() {
     for (;;) {
-      Shift();
-      if (!eof_) Read();
+      if (!eof_) Refill();
       if (afterCR_ && pos_ < len_) {  // the LF of a CR LF that a block boundary split
         if (buf_[pos_] == kLF) ++pos_;
         afterCR_ = false;
@@ -107,8 +107,13 @@ class Scan {
   }
 
  private:
-  // Appends up to one block; at the end of the file appends nothing and sets eof_.
-  void Read() {
+  // Puts the next block of the file after the unfinished line [pos_, len_), which then begins
+  // the buffer; at the end of the file leaves everything as it is and sets eof_.
+  void Refill() {
+    if (counting_) CountTo(pos_);
+    const std::size_t carry = len_ - pos_;
+    std::memmove(buffer_.bytes.get(), buf_ + pos_, carry);
+    Rebase(carry);
     buffer_.Reserve(len_ + block_, len_);
     buf_ = buffer_.bytes.get();
     std::size_t got = FileReadBlock(file_, buf_ + len_, block_);
@@ -116,15 +121,12 @@ class Scan {
     len_ += got;
   }
 
-  // Moves the unfinished line [pos_, len_) to the front.
-  void Shift() {
-    if (pos_ == 0) return;
-    if (counting_) CountTo(pos_);
-    std::memmove(buf_, buf_ + pos_, len_ - pos_);
-    len_ -= pos_;
+  // The unfinished line of carry bytes now begins the buffer.
+  void Rebase(std::size_t carry) {
     noCR_ = noCR_ > pos_ ? noCR_ - pos_ : 0;
     pos_ = 0;
     counted_ = 0;
+    len_ = carry;
   }
 
   void CountTo(std::size_t at) {
@@ -209,40 +211,39 @@ class Scan {
   }
 
   // Whether the beginning of a long line makes it qualify, before anything is counted.
-  bool QualifiesEarly(std::size_t n) const {
+  bool QualifiesEarly(const std::uint8_t* line, std::size_t n) const {
     Integer count = 0;
     for (std::size_t from = 0;;) {
-      std::size_t at = needle_.Find(buf_, from, n);
+      std::size_t at = needle_.Find(line, from, n);
       if (at == kNotFound || at + 1 >= kLastPosition) return false;
       from = at + 1;
-      if (rules_.wholeWords && !WholeWord(buf_, SIZE_MAX, at)) continue;
+      if (rules_.wholeWords && !WholeWord(line, SIZE_MAX, at)) continue;
       if (++count == rules_.matchesPerLine) return true;
     }
   }
 
-  // A line that does not fit the buffer and has not ended yet, at the front of the buffer. It
-  // is held whole only when it qualifies and its text is wanted; otherwise its beginning is
-  // searched and the rest only for its end or for an occurrence that cannot be counted.
+  // A line that does not fit the buffer and has not ended yet, from pos_ on. It is held whole
+  // only when it qualifies and its text is wanted; otherwise its beginning is searched and the
+  // rest only for its end or for an occurrence that cannot be counted.
   void LongLine() {
-    Shift();
-    std::size_t prefix = len_;
-    if (rules_.lineText && rules_.matchesPerLine >= 1 && QualifiesEarly(prefix)) {
+    const std::uint8_t* line = buf_ + pos_;
+    const std::size_t prefix = len_ - pos_;
+    if (rules_.lineText && rules_.matchesPerLine >= 1 && QualifiesEarly(line, prefix)) {
       holding_ = true;
       return;
     }
-    Line(buf_, prefix, 0, NumberAt(0), true);
+    Line(line, prefix, 0, NumberAt(pos_), true);
+    // Only the last bytes that could begin an occurrence are kept before each next block.
     const std::size_t keep = needle_.Possible() ? needle_.Length() - 1 : 0;
-    std::memmove(buf_, buf_ + prefix - keep, keep);
-    len_ = keep;
-    noCR_ = 0;
     for (;;) {
-      std::size_t old = len_;
-      Read();
-      if (eof_) {
-        len_ = 0;
+      pos_ = len_ - keep;
+      counted_ = pos_;  // the line holds no CR
+      Refill();
+      if (eof_) {  // the line ends with the file
+        pos_ = len_;
         return;
       }
-      const std::uint8_t* cr = FindByte(buf_ + old, buf_ + len_, kCR);
+      const std::uint8_t* cr = FindByte(buf_ + keep, buf_ + len_, kCR);
       std::size_t stop = cr ? static_cast<std::size_t>(cr - buf_) : len_;
       if (needle_.Find(buf_, 0, stop) != kNotFound) Raise(Err::Overflow);
       if (cr) {
@@ -252,8 +253,6 @@ class Scan {
         AfterLineEnd();
         return;
       }
-      std::memmove(buf_, buf_ + len_ - keep, keep);
-      len_ = keep;
     }
   }
 

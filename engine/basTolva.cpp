@@ -98,11 +98,12 @@ Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
       rules.matchesPerLine = pBehavior.MatchesPerLine();
       rules.lineNumbers = pBehavior.DisplayLineNumbers() != False;
       rules.lineText = pBehavior.DisplayLineOfText() != False;
+      std::int64_t length = INT64_MAX;
       try {
-        rules.checkLineCount = FileLen(name) > TheScanTuning().lineLimit;
+        length = FileLen(name);
       } catch (const RuntimeError&) {
-        rules.checkLineCount = true;
       }
+      rules.checkLineCount = length > TheScanTuning().lineLimit;
       const Needle needle(pBehavior.Target(), pBehavior.CaseSensitive() != False);
       ResultLines sink(pBehavior);
       bool anyQualified = false;

@@ -1,0 +1,57 @@
+// Runs one search of the engine over a file, with the results going to a results file only, and
+// prints the number of matches found and the peak memory.
+//   tolvabench <file> <search text> [-i] [-n] [-o <results file>]
+//   -i: case-insensitive, -n: line numbers; results go to /dev/null unless -o is given.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include "ByteSearch.h"
+#include "LineScan.h"
+#include "System.h"
+#include "Text.h"
+#include "TextSink.h"
+#include "basTolva.h"
+#include "clsBehavior.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: tolvabench <file> <search text> [-i] [-n] [-o <results>]\n");
+    return 2;
+  }
+  platform::InstallSystemText();
+  // For experiments: the size of one read.
+  if (const char* block = std::getenv("TOLVA_BLOCK"))
+    TheScanTuning().blockSize = std::strtoul(block, nullptr, 10);
+  clsBehavior behavior;
+  behavior.FileAdd(FromUtf8(argv[1]));
+  behavior.Target(FromUtf8(argv[2]));
+  behavior.CaseSensitive(True);
+  behavior.DisplayLineOfText(True);
+  behavior.OutputToFile(True);
+  behavior.OutputFile(u"/dev/null");
+  behavior.AppendToOutputFile(True);
+  for (int i = 3; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-i")) behavior.CaseSensitive(False);
+    if (!std::strcmp(argv[i], "-n")) behavior.DisplayLineNumbers(True);
+    if (!std::strcmp(argv[i], "-o") && i + 1 < argc) {
+      behavior.OutputFile(FromUtf8(argv[++i]));
+      behavior.AppendToOutputFile(False);
+    }
+  }
+  StringSink box;
+  Integer found = Tolva(behavior, &box);
+  std::printf("%d matches found", found);
+#ifndef _WIN32
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(", peak memory %ld KiB", usage.ru_maxrss);
+#endif
+  std::printf(", instructions %s\n", ByteSearchInstructions());
+  return 0;
+}
