@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include "QtDesktop.h"
 #include "QtText.h"
 #include "RecordingDesktop.h"
+#include "RuntimeError.h"
 #include "TempDir.h"
 #include "basGlobal.h"
 #include "frmTolva.h"
@@ -193,4 +196,47 @@ TEST(FileDialog, SaveGivesATypedNameTheDefaultExtension) {
   FileDialogAnswer answer = qt.ShowFileDialog(request);
   EXPECT_TRUE(answer.chosen);
   EXPECT_EQ(answer.fileName, dir.Name("options.tlv"));
+}
+
+TEST_F(BindingTest, AnErrorThatAHandlerDoesNotTrapIsReportedUnderItsName) {
+  form->cmdResetToDeaults.OnClick = [] { Raise(Err::Overflow); };
+  window->findChild<QTabBar*>()->setCurrentIndex(1);
+  QTest::mouseClick(window->WidgetOf(form->cmdResetToDeaults), Qt::LeftButton);
+  EXPECT_EQ(recorder->Texts(),
+            std::vector<std::string>{"cmdResetToDeaults_Click(): Error 6, Overflow"});
+}
+
+TEST(QtDesktopServices, TheBusyPointerIsSetAndRestoredOnce) {
+  App();
+  QtDesktop qt;
+  qt.SetPointer(Pointer::Hourglass);
+  qt.SetPointer(Pointer::Hourglass);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  qt.SetPointer(Pointer::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtDesktopServices, MessageBoxShowsTheGivenTextIconButtonsAndTitle) {
+  App();
+  QtDesktop qt;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->standardButtons();
+    box->button(QMessageBox::Cancel)->click();
+  });
+  MsgAnswer answer = qt.ShowMessage(u"The program cannot continue.", MsgButtons::OKCancel,
+                                    MsgIcon::Critical, u"Fatal Error");
+  EXPECT_EQ(answer, MsgAnswer::Cancel);
+  EXPECT_EQ(title, "Fatal Error");
+  EXPECT_EQ(text, "The program cannot continue.");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
 }
