@@ -625,6 +625,9 @@ class TreeViewBinding : public Binding {
         break;
     }
   }
+  // A click changes at most the selection: the items, their expanded state and the item that
+  // was clicked stay as they are, however many nodes the tree holds.
+  void AfterUser() override { SyncSelection(); }
   void SyncAll() override {
     Tree()->clear();
     items_.clear();
