@@ -31,3 +31,69 @@ echo "Preparing a Wine prefix in $WINEPREFIX"
 
 echo "Running the Windows tests under Wine"
 ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)"
+
+# tolvarun.exe must give the same bytes as the Linux tolvarun for the same searches: the same
+# results on standard output and in the results file, the same messages, the same exit status.
+# The options files name their files relative to the fixture's directory, with "/", which both
+# systems read.
+compare_tolvarun() {
+  local winexe="$WIN_BUILD/bin/tolvarun.exe" linexe="$LINUX_BUILD/bin/tolvarun"
+  if [ ! -f "$winexe" ]; then
+    echo "No tolvarun.exe in this tree yet: nothing to compare"
+    return 0
+  fi
+  if [ ! -x "$linexe" ]; then
+    echo "tolvarun.exe is built but $linexe is missing" >&2
+    return 1
+  fi
+  local work
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-compare.XXXXXX")
+  mkdir -p "$work/linux/sub" "$work/windows"
+  (
+    cd "$work/linux"
+    printf 'The needle is here.\r\nNo match on this line\r\nNEEDLE, needle and Needles\r\n' >a.txt
+    printf 'caf\xe9 needle caf\xc9\r\n\r\nneedle needle needle\r\nlast line without end needle' >>a.txt
+    printf 'nothing here\r\n' >sub/b.txt
+    printf 'needle\rlone CR then LF only\nneedle\r\n' >sub/c.txt
+    : >empty.txt
+    options() {  # name case names numbers text matches whole outfile target append files...
+      local name=$1
+      shift
+      printf 'Tolva version = 1.01\r\n%s\r\n%s\r\n%s\r\n%s\r\n\r\n%s\r\n%s\r\nFalse\r\n%s\r\nTrue\r\nTrue\r\n%s\r\n%s\r\n' \
+        "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" >"$name"
+      shift 9
+      for f in "$@"; do printf '%s\r\n' "$f" >>"$name"; done
+    }
+    options plain.tlv False ' 1 ' True True ' 1 ' False plain.txt needle False \
+      a.txt sub/b.txt sub/c.txt empty.txt missing.txt
+    options words.tlv True ' 2 ' False True ' 2 ' True words.txt needle False \
+      a.txt sub/c.txt a.txt
+    options accents.tlv False ' 4 ' True False ' 1 ' False accents.txt $'caf\xe9' True \
+      a.txt sub/b.txt
+    printf 'Tolva version = 1.01\r\nyes\r\n' >broken.tlv
+  )
+  cp -r "$work/linux/." "$work/windows/"
+  local failed=0 search
+  for search in plain words accents broken; do
+    local status
+    status=0
+    (cd "$work/linux" && "$linexe" "$search.tlv" >"$search.out" 2>"$search.err") || status=$?
+    echo "$status" >"$work/linux/$search.status"
+    status=0
+    (cd "$work/windows" && "$WINE" "$winexe" "$search.tlv" >"$search.out" 2>"$search.err") ||
+      status=$?
+    echo "$status" >"$work/windows/$search.status"
+  done
+  # Messages are text for a person: on Windows their lines end in CR LF, as text files do there.
+  sed -i 's/\r$//' "$work/windows/"*.err
+  if diff -r "$work/linux" "$work/windows" >"$work/diff.txt"; then
+    echo "tolvarun.exe gives the same bytes as tolvarun for 4 searches"
+  else
+    echo "tolvarun.exe and tolvarun differ:" >&2
+    cat "$work/diff.txt" >&2
+    failed=1
+  fi
+  rm -rf "$work"
+  return $failed
+}
+compare_tolvarun
