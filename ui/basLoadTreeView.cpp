@@ -41,7 +41,7 @@ void LoadTreeView(TreeView& pTree, Text startDirectory, Integer maxTreeDepth) {
   gNodeCounter = 1;
   gTreeDepth = 1;
   gMaxTreeDepth = maxTreeDepth;
-  gKeySuffix = u"/";
+  gKeySuffix.assign(1, u'/');  // not = u"/": GCC 12 warns falsely (-Wrestrict) there
   // Keys restart at "2/" with every fill, so the nodes of an earlier fill have to go first.
   pTree.Clear();
   const char16_t separator = platform::PathSeparator();
