@@ -230,11 +230,6 @@ TEST_F(OptionsFile, ASaveWritesThroughALinkAndRefusesADirectory) {
 TEST_F(OptionsFile, AReadOnlyFileIsLeftAlone) {
   Text name = dir.Write("ro.tlv", "old");
   fs::permissions(dir.path() / "ro.tlv", fs::perms::owner_read);
-#ifdef _WIN32
-  // Wine run by root writes read-only files as root writes any file.
-  if (std::ofstream(dir.path() / "ro.tlv", std::ios::app))
-    GTEST_SKIP() << "this user may write read-only files";
-#endif
   SaveOptions(name, clsBehavior());
   EXPECT_EQ(desktop.Texts(),
             std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});
