@@ -17,6 +17,9 @@ tolva_build "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOLVA_ROOT/cmake/mingw-w64-x86
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tolva-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
+# Wine takes the ANSI code page from the locale; this one gives Windows-1252, the code page the
+# Linux build uses, so both builds read and write the same bytes.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
