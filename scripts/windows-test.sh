@@ -15,6 +15,14 @@ WINESERVER=/usr/lib/wine/wineserver
 tolva_build "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOLVA_ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DTOLVA_BUILD_UI=OFF
 
+# Linked statically: the programs may need the system's DLLs and nothing else.
+for exe in "$WIN_BUILD"/bin/*.exe; do
+  if x86_64-w64-mingw32-objdump -p "$exe" | grep -iE 'DLL Name: (lib|.*(gcc|stdc|pthread))'; then
+    echo "$exe needs DLLs that Windows does not have" >&2
+    exit 1
+  fi
+done
+
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tolva-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
 # Wine takes the ANSI code page from the locale; this one gives Windows-1252, the code page the
