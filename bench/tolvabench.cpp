@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::InstallSystemText();
-  // For experiments: the size of one read.
+  // For experiments: the size of one read and of one view of a mapped file.
   if (const char* block = std::getenv("TOLVA_BLOCK"))
     TheScanTuning().blockSize = std::strtoul(block, nullptr, 10);
+  if (const char* window = std::getenv("TOLVA_WINDOW"))  // 0: read, never map
+    TheScanTuning().mapWindow = std::strtoul(window, nullptr, 10);
   clsBehavior behavior;
   behavior.FileAdd(FromUtf8(argv[1]));
   behavior.Target(FromUtf8(argv[2]));

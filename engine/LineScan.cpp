@@ -7,6 +7,7 @@
 
 #include "Checked.h"
 #include "Files.h"
+#include "MappedFile.h"
 #include "RuntimeError.h"
 #include "Text.h"
 
@@ -49,8 +50,8 @@ Buffer& SharedBuffer() {
 
 class Scan {
  public:
-  Scan(int fileNumber, const Needle& needle, const ScanRules& rules, QualifiedLines& sink,
-       Integer& total, bool& anyQualified)
+  Scan(int fileNumber, const Text& name, std::uint64_t length, const Needle& needle,
+       const ScanRules& rules, QualifiedLines& sink, Integer& total, bool& anyQualified)
       : file_(fileNumber),
         needle_(needle),
         rules_(rules),
@@ -60,6 +61,16 @@ class Scan {
         buffer_(SharedBuffer()) {
     const ScanTuning& tuning = TheScanTuning();
     block_ = std::max<std::size_t>(tuning.blockSize, 1);
+    length_ = length;
+    // A large file is viewed in place, window after window, rather than copied: reading it
+    // would cost about as much again as searching it.
+    if (length >= tuning.mapFrom && tuning.mapWindow > 0) {
+      map_ = std::make_unique<platform::MappedFile>();
+      if (map_->Open(name))
+        block_ = tuning.mapWindow;
+      else
+        map_.reset();
+    }
     limit_ = tuning.lineLimit;
     // A line longer than this is not kept whole unless its text is needed: its beginning is
     // enough to find every occurrence that can be counted.
@@ -68,7 +79,7 @@ class Scan {
     const CodePageTable& page = CodePage();
     for (int b = 0; b < 256; ++b) space_[b] = page[b] == u' ';
     buffer_.Shrink(threshold_ + block_);
-    buffer_.Reserve(block_, 0);
+    if (!map_) buffer_.Reserve(block_, 0);
     buf_ = buffer_.bytes.get();
   }
 
@@ -112,11 +123,27 @@ class Scan {
   void Refill() {
     if (counting_) CountTo(pos_);
     const std::size_t carry = len_ - pos_;
+    if (map_) {
+      const std::uint64_t from = base_ + pos_;
+      if (from + carry >= length_ || map_->Cut()) {  // a file cut short ends at the cut
+        eof_ = true;
+        return;
+      }
+      const std::size_t size =
+          static_cast<std::size_t>(std::min<std::uint64_t>(carry + block_, length_ - from));
+      const std::uint8_t* view = map_->View(from, size);
+      if (!view) Raise(Err::DeviceIOError);
+      buf_ = view;
+      base_ = from;
+      Rebase(carry);
+      len_ = size;
+      return;
+    }
     std::memmove(buffer_.bytes.get(), buf_ + pos_, carry);
     Rebase(carry);
     buffer_.Reserve(len_ + block_, len_);
     buf_ = buffer_.bytes.get();
-    std::size_t got = FileReadBlock(file_, buf_ + len_, block_);
+    std::size_t got = FileReadBlock(file_, buffer_.bytes.get() + len_, block_);
     if (got == 0) eof_ = true;
     len_ += got;
   }
@@ -268,7 +295,10 @@ class Scan {
   std::int64_t limit_ = 0;
   bool counting_ = false;
 
-  std::uint8_t* buf_ = nullptr;
+  std::uint64_t length_ = 0;
+  std::unique_ptr<platform::MappedFile> map_;
+  std::uint64_t base_ = 0;  // where in the file buf_ begins, when it is mapped
+  const std::uint8_t* buf_ = nullptr;
   std::size_t len_ = 0;      // bytes in the buffer
   std::size_t pos_ = 0;      // where the next line begins
   std::size_t noCR_ = 0;     // [pos_, noCR_) is known to hold no CR
@@ -286,7 +316,7 @@ ScanTuning& TheScanTuning() {
   return tuning;
 }
 
-void ScanLines(int fileNumber, const Needle& needle, const ScanRules& rules, QualifiedLines& sink,
-               Integer& total, bool& anyQualified) {
-  Scan(fileNumber, needle, rules, sink, total, anyQualified).Run();
+void ScanLines(int fileNumber, const Text& name, std::uint64_t length, const Needle& needle,
+               const ScanRules& rules, QualifiedLines& sink, Integer& total, bool& anyQualified) {
+  Scan(fileNumber, name, length, needle, rules, sink, total, anyQualified).Run();
 }

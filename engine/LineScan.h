@@ -27,16 +27,20 @@ struct ScanRules {
   bool checkLineCount = false;
 };
 
-// The size of one read and the highest line number; tests make them small.
+// The size of one read, the highest line number, from which length on a file is mapped into
+// memory instead of read, and how much of it at a time; tests make them small.
 struct ScanTuning {
   std::size_t blockSize = 1 << 20;
   Long lineLimit = INT32_MAX;
+  std::uint64_t mapFrom = 8 << 20;
+  std::size_t mapWindow = 16 << 20;
 };
 ScanTuning& TheScanTuning();
 
-// Scans the open file under fileNumber to its end. total counts the accepted occurrences as
+// Scans the open file under fileNumber, named name and length bytes long when it was opened,
+// to its end. total counts the accepted occurrences as
 // they are found and keeps its value when a run-time error ends the scan (6: a position, a
 // count or the line number beyond its range; a read failure). anyQualified tells whether a
 // line qualified.
-void ScanLines(int fileNumber, const Needle& needle, const ScanRules& rules, QualifiedLines& sink,
-               Integer& total, bool& anyQualified);
+void ScanLines(int fileNumber, const Text& name, std::uint64_t length, const Needle& needle,
+               const ScanRules& rules, QualifiedLines& sink, Integer& total, bool& anyQualified);

@@ -107,7 +107,8 @@ Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
       const Needle needle(pBehavior.Target(), pBehavior.CaseSensitive() != False);
       ResultLines sink(pBehavior);
       bool anyQualified = false;
-      ScanLines(kSearchedFile, needle, rules, sink, total, anyQualified);
+      ScanLines(kSearchedFile, name, length == INT64_MAX ? 0 : static_cast<std::uint64_t>(length),
+                needle, rules, sink, total, anyQualified);
 
       if (show == DisplayFileNames_NoMatch && !anyQualified) DisplayFileName(pBehavior);
       FileClose(kSearchedFile);

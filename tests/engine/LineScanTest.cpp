@@ -98,6 +98,10 @@ class LineScan_ : public SearchFixture {
     behavior.DisplayFileNames(o.names);
     TheScanTuning().blockSize = block;
     TheScanTuning().lineLimit = static_cast<Long>(lineLimit);
+    // Half the files are viewed in place, in windows as small as the blocks.
+    const bool mapped = Pick(2) == 0;
+    TheScanTuning().mapFrom = mapped ? 0 : UINT64_MAX;
+    TheScanTuning().mapWindow = block;
     Text name = AddFile("r.txt", bytes);
     Outcome want = Reference(bytes, o, name, lineLimit);
     Integer got = Tolva(behavior, &box);
@@ -107,10 +111,10 @@ class LineScan_ : public SearchFixture {
     EXPECT_TRUE(same) << "file " << ::testing::PrintToString(bytes) << " target "
                       << ::testing::PrintToString(ToUtf8(o.target)) << " case " << o.caseSensitive
                       << " words " << o.wholeWords << " per line " << o.matchesPerLine << " block "
-                      << block << " limit " << lineLimit << " with " << ByteSearchInstructions()
-                      << "\ngot " << got << " " << ::testing::PrintToString(ToUtf8(box.GetText()))
-                      << "\nwant " << want.total << " "
-                      << ::testing::PrintToString(ToUtf8(want.box));
+                      << block << " mapped " << mapped << " limit " << lineLimit << " with "
+                      << ByteSearchInstructions() << "\ngot " << got << " "
+                      << ::testing::PrintToString(ToUtf8(box.GetText())) << "\nwant " << want.total
+                      << " " << ::testing::PrintToString(ToUtf8(want.box));
     return same;
   }
 

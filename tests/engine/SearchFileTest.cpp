@@ -6,6 +6,19 @@
 
 namespace {
 
+// The ways a file reaches the scan: read in blocks of a size, or viewed in place in windows.
+struct Source {
+  std::size_t block;
+  std::size_t window;  // 0: read
+};
+const Source kSources[] = {{1 << 20, 0}, {1000, 0}, {7, 0}, {1 << 20, 16 << 20}, {1, 5000}};
+
+void Use(const Source& source) {
+  TheScanTuning().blockSize = source.block;
+  TheScanTuning().mapFrom = source.window ? 0 : UINT64_MAX;
+  TheScanTuning().mapWindow = source.window;
+}
+
 struct CountCase {
   const char* line;
   const char16_t* target;
@@ -217,9 +230,9 @@ TEST_F(SearchFile_, LineNumberBeyondItsRangeAfterAVeryLongLine) {
 }
 
 TEST_F(SearchFile_, OccurrenceBeyondPosition32766EndsTheScanAndKeepsEarlierResults) {
-  for (std::size_t block : {std::size_t{1} << 20, std::size_t{1000}, std::size_t{7}}) {
-    SCOPED_TRACE(block);
-    TheScanTuning().blockSize = block;
+  for (const Source& source : kSources) {
+    SCOPED_TRACE(std::to_string(source.block) + " " + std::to_string(source.window));
+    Use(source);
     Reset();
     behavior.DisplayLineNumbers(True);
     behavior.DisplayLineOfText(False);
@@ -243,8 +256,11 @@ TEST_F(SearchFile_, RejectedOccurrenceAtPosition32767AlsoOverflows) {
 }
 
 TEST_F(SearchFile_, VeryLongLines) {
-  for (auto [block, tailSize] :
-       {std::pair<std::size_t, std::size_t>{1 << 20, 3 << 20}, {4096, 200000}, {3, 40000}}) {
+  for (auto [source, tailSize] : {std::pair<Source, std::size_t>{{1 << 20, 0}, 3 << 20},
+                                  {{4096, 0}, 200000},
+                                  {{3, 0}, 40000},
+                                  {{1, 1 << 20}, 3 << 20},
+                                  {{1, 5000}, 40000}}) {
     const std::string tail(tailSize, 'y');
     struct Case {
       std::string line;
@@ -265,9 +281,9 @@ TEST_F(SearchFile_, VeryLongLines) {
         {tail, 1, true, 0, "", false},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(block) + " " + c.line.substr(0, 10) + " " +
-                   std::to_string(c.matchesPerLine));
-      TheScanTuning().blockSize = block;
+      SCOPED_TRACE(std::to_string(source.block) + " " + std::to_string(source.window) + " " +
+                   c.line.substr(0, 10) + " " + std::to_string(c.matchesPerLine));
+      Use(source);
       Reset();
       behavior.DisplayLineNumbers(c.text ? False : True);
       behavior.DisplayLineOfText(c.text ? True : False);
@@ -308,10 +324,14 @@ TEST_F(SearchFile_, LinesAndOccurrencesAcrossBlockBoundaries) {
   // Its CR ends the second block and its LF begins the third.
   line(std::string(2 * mib - 1 - bytes.size(), 'z'), false);
   line("needle", true);
-  behavior.DisplayLineNumbers(True);
-  behavior.CaseSensitive(False);
-  EXPECT_EQ(Search(bytes, u"NEEDLE"), 2);
-  EXPECT_EQ(Box(), want);
+  for (const Source& source : {Source{1 << 20, 0}, Source{1, 1 << 20}}) {
+    Use(source);
+    Reset();
+    behavior.DisplayLineNumbers(True);
+    behavior.CaseSensitive(False);
+    EXPECT_EQ(Search(bytes, u"NEEDLE"), 2);
+    EXPECT_EQ(Box(), want);
+  }
 }
 
 }  // namespace

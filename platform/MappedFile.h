@@ -1,0 +1,33 @@
+#pragma once
+// A read-only view of part of a file in memory, so that a large file can be searched without
+// copying it. Where the system cannot map a file, Open fails and the caller reads the file.
+#include <cstddef>
+#include <cstdint>
+
+#include "Types.h"
+
+namespace platform {
+
+// One view at a time, of one file; the program searches one file at a time.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // False when the file cannot be mapped (not a regular file, no such service, any failure).
+  bool Open(const Text& name);
+  // Maps [offset, offset + length) in place of the previous view and returns the byte at
+  // offset, or nullptr when the view cannot be made. A page that vanishes while it is viewed,
+  // because the file was cut short meanwhile, reads as zeros and makes Cut() true.
+  const std::uint8_t* View(std::uint64_t offset, std::size_t length);
+  bool Cut() const;
+
+ private:
+  int handle_ = -1;
+  void* view_ = nullptr;
+  std::size_t viewLength_ = 0;
+};
+
+}  // namespace platform
