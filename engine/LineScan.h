@@ -33,7 +33,7 @@ struct ScanTuning {
   std::size_t blockSize = 1 << 20;
   Long lineLimit = INT32_MAX;
   std::uint64_t mapFrom = 8 << 20;
-  std::size_t mapWindow = 16 << 20;
+  std::size_t mapWindow = 4 << 20;
 };
 ScanTuning& TheScanTuning();
 
