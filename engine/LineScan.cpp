@@ -189,16 +189,32 @@ class Scan {
   // The lines of [from, end), which ends after a CR or at the end of the file: only those that
   // hold an occurrence are looked at.
   void Region(std::size_t from, std::size_t end) {
-    std::size_t pos = from;
+    // With line numbers the region is searched a slice at a time, so that counting its line
+    // ends reads bytes that are still in the cache.
+    const std::size_t slice =
+        counting_ ? std::max<std::size_t>(std::min<std::size_t>(block_, 1 << 20) / 4, 1) : end;
+    const std::size_t overlap = needle_.Possible() ? needle_.Length() - 1 : 0;
+    std::size_t pos = from;        // where the search goes on
+    std::size_t lineStart = from;  // where the line that holds pos begins
     while (pos < end) {
-      std::size_t at = needle_.Find(buf_, pos, end);
-      if (at == kNotFound) return;
-      std::size_t start = pos;
+      const std::size_t sliceEnd = end - pos > slice ? pos + slice : end;
+      std::size_t at = needle_.Find(buf_, pos, std::min(end, sliceEnd + overlap));
+      if (at == kNotFound || at >= sliceEnd) {  // no occurrence begins in this slice
+        if (sliceEnd == end) return;
+        if (const std::uint8_t* cr = FindLastByte(buf_ + pos, buf_ + sliceEnd, kCR)) {
+          lineStart = static_cast<std::size_t>(cr - buf_) + 1;
+          if (buf_[lineStart] == kLF) ++lineStart;
+        }
+        CountTo(sliceEnd);
+        pos = std::max(sliceEnd, lineStart);
+        continue;
+      }
+      std::size_t start = lineStart;
       if (const std::uint8_t* cr = FindLastByte(buf_ + pos, buf_ + at, kCR)) {
         start = static_cast<std::size_t>(cr - buf_) + 1;
         if (buf_[start] == kLF) ++start;
         if (start > at) {  // the occurrence begins on the LF of a CR LF: in no line
-          pos = start;
+          pos = lineStart = start;
           continue;
         }
       }
@@ -208,6 +224,7 @@ class Scan {
       if (!cr) return;
       pos = stop + 1;
       if (pos < end && buf_[pos] == kLF) ++pos;
+      lineStart = pos;
     }
   }
 
