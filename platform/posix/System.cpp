@@ -3,6 +3,7 @@
 #include "System.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,10 +85,8 @@ bool NameMatches(const Text& pattern, const Text& name) {
 
 bool HasWildcards(const Text& s) { return s.find_first_of(u"*?") != Text::npos; }
 
-// The record of one entry; false when the entry has gone in the meantime.
-bool Describe(const std::string& path, const Text& name, FindData& data) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
+// The record of one entry from its status.
+void Describe(const struct stat& st, const Text& name, FindData& data) {
   std::uint32_t attributes = 0;
   if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
   if (name.size() > 1 && name[0] == u'.' && name != u"..") attributes |= kAttrHidden;
@@ -96,6 +95,13 @@ bool Describe(const std::string& path, const Text& name, FindData& data) {
   data.fileName.fill(u'\0');
   std::size_t n = std::min(name.size(), data.fileName.size() - 1);
   std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(n), data.fileName.begin());
+}
+
+// False when the entry has gone in the meantime.
+bool Describe(const std::string& path, const Text& name, FindData& data) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  Describe(st, name, data);
   return true;
 }
 
@@ -111,7 +117,12 @@ struct Listing {
     while (dirent* e = readdir(dir)) {
       Text name = FromUtf8(e->d_name);
       if (!NameMatches(pattern, name)) continue;
-      if (Describe(directory + e->d_name, name, data)) return true;
+      // Relative to the open directory, so that an entry whose full path is longer than the
+      // system allows is still listed.
+      struct stat st;
+      if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      Describe(st, name, data);
+      return true;
     }
     return false;
   }

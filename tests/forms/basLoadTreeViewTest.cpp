@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -164,3 +166,44 @@ TEST_F(LoadTree, ADirectoryThatCannotBeListedKeepsItsNode) {
   fs::permissions(Root() / "a" / "locked", fs::perms::owner_all);
   EXPECT_EQ(Sorted(Shape(tree)), Sorted({"a/", "a/locked", "a/ok.txt"}));
 }
+
+#ifndef _WIN32
+// A chain of directories deeper than the system's longest path: each one is listed as long as
+// its own path fits, and the first that cannot be listed is still a node, without children.
+TEST_F(LoadTree, ADirectoryBeyondTheLongestPathKeepsItsNode) {
+  const std::string name(255, 'd');
+  MakeDir("");
+  int fd = open(Root().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  const int levels = 20;
+  for (int i = 0; i < levels; ++i) {
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  close(fd);
+  LoadTreeView(tree, RootText());
+
+  // The directory at depth i is listed while its path, ending in "/", fits in PATH_MAX.
+  const size_t rootLength = ToUtf8(RootText()).size() + 1;
+  int listable = 0;
+  while (rootLength + (listable + 1) * (name.size() + 1) < PATH_MAX) ++listable;
+  const size_t expectedNodes = static_cast<size_t>(listable) + 1;
+  ASSERT_LT(expectedNodes, static_cast<size_t>(levels));
+  EXPECT_EQ(tree.Count(), expectedNodes);
+  const Node* deepest = tree.Roots().at(0);
+  while (!deepest->Children().empty()) deepest = deepest->Children().at(0);
+  EXPECT_EQ(ToUtf8(deepest->GetText()), name);
+  EXPECT_EQ(ToUtf8(deepest->Key()), std::to_string(expectedNodes + 1) + "/");
+  // A chain this deep cannot be removed by its full paths: remove it level by level.
+  std::vector<int> fds{open(Root().c_str(), O_RDONLY | O_DIRECTORY)};
+  for (int i = 0; i + 1 < levels; ++i)
+    fds.push_back(openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+  for (size_t i = fds.size(); i-- > 0;) {
+    EXPECT_EQ(unlinkat(fds[i], name.c_str(), AT_REMOVEDIR), 0);
+    close(fds[i]);
+  }
+}
+#endif
