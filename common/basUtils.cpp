@@ -1,5 +1,6 @@
 #include "basUtils.h"
 
+#include "Desktop.h"
 #include "Files.h"
 #include "RuntimeError.h"
 #include "Text.h"
@@ -18,4 +19,10 @@ Integer StrToBool(const Text& pText) {
   } catch (...) {
     return 0;
   }
+}
+
+void SetBusy(Boolean pBusy) {
+  TheDesktop().SetPointer(pBusy == True ? Pointer::Hourglass : Pointer::Default);
+  TheDesktop().DoEvents();
+  TheDesktop().DoEvents();
 }

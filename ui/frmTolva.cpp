@@ -9,8 +9,15 @@
 #include "System.h"
 #include "Text.h"
 #include "basErrorHandler.h"
+#include "basFileAssociation.h"
 #include "basGlobal.h"
+#include "basLoadOptions.h"
+#include "basResultsFile.h"
+#include "basSaveOptions.h"
+#include "basTolva.h"
 #include "basUtils.h"
+#include "frmAbout.h"
+#include "frmTreeView.h"
 
 namespace {
 const Font kHeading{u"Comic Sans MS", 9.75, true};
@@ -29,6 +36,14 @@ std::vector<Text> SplitAtNul(const Text& text) {
       pieces.back() += c;
   }
   return pieces;
+}
+
+// What the dialogs for options files are given before they are shown.
+void OptionsFileDialog(CommonDialog& dialog) {
+  dialog.MaxFileSize(4096);
+  dialog.CancelError(True);
+  dialog.Flags(OFN::Explorer | OFN::ShareAware | OFN::NoChangeDir);
+  dialog.DefaultExt(u".tlv");
 }
 
 std::unique_ptr<frmTolva> gMainForm;
@@ -383,12 +398,102 @@ void frmTolva::UpdateGoButton() {
   picGo.Visible(ToBoolean(go));
 }
 
-void frmTolva::picGo_Click() {}
-void frmTolva::mnuLoadOptions_Click() {}
-void frmTolva::mnuSaveOptions_Click() {}
-void frmTolva::Exit_Click() {}
-void frmTolva::About_Click() {}
-void frmTolva::cmdCreateAssociation_Click() {}
-void frmTolva::cmdGenerateOutputFile_Click() {}
-void frmTolva::picBrowse1_Click() {}
-void frmTolva::cmdTreeView_Click() {}
+Text MatchCountText(Integer matches) {
+  return DecimalText(matches) + u" match" + (matches == 1 ? u"" : u"es") + u" found";
+}
+
+// A failure ends the steps where it happens: what was done stays (the progress bar visible, the
+// count label as it was), only the pointer is restored.
+void frmTolva::picGo_Click() {
+  try {
+    SetBusy(True);
+    pb.Visible(True);
+    txtResults.SetText(u"");
+    CopyToBehavior();
+    Integer matches = Tolva(gBehavior(), &txtResults);
+    pb.Visible(False);
+    lblMatchCount.Caption(MatchCountText(matches));
+    lblMatchCount.Visible(True);
+    ShowResultsFile(gBehavior());
+    SetBusy(False);
+  } catch (const RuntimeError& e) {
+    ReportError(u"GoClick()", e);
+    SetBusy(False);
+  } catch (const std::bad_alloc&) {
+    ReportError(u"GoClick()", Err::OutOfMemory, StandardDescription(Err::OutOfMemory));
+    SetBusy(False);
+  }
+}
+
+// True when a name has been chosen; it is then the file name of cdlInputFileName.
+Boolean frmTolva::GetOptionFileName() {
+  try {
+    OptionsFileDialog(cdlInputFileName);
+    cdlInputFileName.ShowOpen();
+    return True;
+  } catch (const RuntimeError& e) {
+    if (e.Number() != Err::CancelError) ReportError(u"GetOptionFileName()", e);
+    return False;
+  }
+}
+
+// The file's names are appended to those gBehavior holds, and the whole list goes into the
+// window; a load that fails part-way still shows what was read.
+void frmTolva::mnuLoadOptions_Click() {
+  if (!GetOptionFileName()) return;
+  LoadOptions(cdlInputFileName.FileName(), gBehavior());
+  CopyFromBehavior(gBehavior());
+  UpdateGoButton();
+}
+
+void frmTolva::mnuSaveOptions_Click() {
+  try {
+    CopyToBehavior();
+    OptionsFileDialog(cdlOutputfileName);
+    cdlOutputfileName.ShowSave();
+    if (cdlOutputfileName.FileName().empty()) return;
+    SaveOptions(cdlOutputfileName.FileName(), gBehavior());
+  } catch (const RuntimeError& e) {
+    if (e.Number() == Err::CancelError) return;
+    ReportError(u"mnuSaveOptions_Click()", e);
+  }
+}
+
+void frmTolva::Exit_Click() { EndProgram(); }
+
+void frmTolva::About_Click() { AboutForm().Show(); }
+
+void frmTolva::cmdCreateAssociation_Click() {
+  if (MsgBox(u"Do you want to to add a File Association to the extension .tlv?", MsgButtons::YesNo,
+             MsgIcon::Question) != MsgAnswer::Yes)
+    return;
+  if (CreateFileAssociation(u"tlv", u"tolva.exe"))
+    MsgBox(u"File association created for .tlv extension", MsgButtons::OK, MsgIcon::Information);
+  else
+    MsgBox(u"File association NOT created for .tlv extension", MsgButtons::OK,
+           MsgIcon::Information);
+}
+
+// No trap: an error (58, every name taken) goes to whoever raised the click.
+void frmTolva::cmdGenerateOutputFile_Click() {
+  txtOutputFile.SetText(GenerateOutputFileName());
+  ShowOutputFileControls();
+}
+
+// The dialog gets no settings of its own: it shows what its last user left. Every error is
+// ignored. Cancel is told apart by the cancel error, asked for during this one showing only, so
+// that the settings the component keeps stay those its last user gave.
+void frmTolva::picBrowse1_Click() {
+  Boolean cancelError = cdlInputFileName.CancelError();
+  cdlInputFileName.CancelError(True);
+  bool chosen = false;
+  try {
+    cdlInputFileName.ShowSave();
+    chosen = true;
+  } catch (const RuntimeError&) {
+  }
+  cdlInputFileName.CancelError(cancelError);
+  if (chosen) txtOutputFile.SetText(cdlInputFileName.FileName());
+}
+
+void frmTolva::cmdTreeView_Click() { TreeViewForm().Show(); }

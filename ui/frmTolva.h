@@ -114,6 +114,7 @@ class frmTolva : public Form {
   void cmdGenerateOutputFile_Click();
   void picBrowse1_Click();
   void cmdTreeView_Click();
+  Boolean GetOptionFileName();
 
   Text pictureDirectory_;
 };
@@ -121,3 +122,6 @@ class frmTolva : public Form {
 // The program's main window, created (and started up) at its first use.
 frmTolva& MainForm();
 bool MainFormExists();
+
+// What lblMatchCount shows after a search: "1 match found", "5 matches found".
+Text MatchCountText(Integer matches);

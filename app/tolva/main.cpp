@@ -1,21 +1,21 @@
-// The window program: the Qt desktop, the main window, the event loop.
+// The window program: the system's code page and command line, the Qt desktop, the program's
+// entry, then the event loop until no window remains open.
 #include <QApplication>
 
 #include "Desktop.h"
+#include "MainFormWindow.h"
 #include "QtDesktop.h"
 #include "System.h"
-#include "frmTolva.h"
+#include "basMain.h"
 
 int main(int argc, char** argv) {
+  platform::InstallSystemText();
   platform::RememberArguments(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tolva");
   QtDesktop desktop;
-  platform::InstallSystemText();
-  try {
-    MainForm().Show();
-  } catch (const ProgramEnded&) {
-  }
+  Main(MainFormWindow, platform::CommandLineArguments());
+  // -o, an invalid options file name or a fatal start-up error: the program is over already.
   if (ProgramHasEnded()) return 0;
   return QApplication::exec();
 }
