@@ -134,7 +134,7 @@ TEST_F(LoadTree, ANodeThatCannotBeAddedIsSkippedWithEverythingBelowIt) {
   gNodeCounter = 1;
   gTreeDepth = 1;
   gMaxTreeDepth = 10000;
-  gKeySuffix = u"/";
+  gKeySuffix.assign(1, u'/');
   AddDirectoryNodes(tree, RootText() + u"/", u"*.*", std::nullopt);
   // "b" would have been 3/; c.txt below it is never listed.
   EXPECT_EQ(Shape(tree), (std::vector<std::string>{"taken", "a"}));
