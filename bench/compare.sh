@@ -10,7 +10,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build=${TOLVA_BUILD_DIR:-$root/build}
+build=${TOLVA_BUILD_DIR:-$root/build-bench}
 runs=${RUNS:-5}
 megabytes=${CORPUS_MB:-1024}
 target=${TARGET:-Tolva}

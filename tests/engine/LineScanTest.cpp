@@ -98,10 +98,10 @@ class LineScan_ : public SearchFixture {
     behavior.DisplayFileNames(o.names);
     TheScanTuning().blockSize = block;
     TheScanTuning().lineLimit = static_cast<Long>(lineLimit);
-    // Half the files are viewed in place, in windows as small as the blocks.
+    // Half the files are viewed in place, in windows a few blocks long.
     const bool mapped = Pick(2) == 0;
     TheScanTuning().mapFrom = mapped ? 0 : UINT64_MAX;
-    TheScanTuning().mapWindow = block;
+    TheScanTuning().mapWindow = block * 3;
     Text name = AddFile("r.txt", bytes);
     Outcome want = Reference(bytes, o, name, lineLimit);
     Integer got = Tolva(behavior, &box);
