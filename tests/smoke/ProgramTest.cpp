@@ -1,0 +1,164 @@
+// The built tolva started as a user starts it. Under Qt's offscreen platform it must come up and
+// stay in its event loop; under a virtual X server (when Xvfb and xwininfo are installed) its
+// windows are seen from outside: the main window, and the message box of a failed load.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace {
+using namespace std::chrono_literals;
+
+// A program started with an argument vector and its own environment; stopped at the end.
+class Process {
+ public:
+  Process(std::vector<std::string> argv, const std::vector<std::string>& env) {
+    // The given variables replace the inherited ones of the same name.
+    std::vector<std::string> environment = env;
+    for (char** e = environ; *e; ++e) {
+      std::string inherited = *e;
+      std::string name = inherited.substr(0, inherited.find('=') + 1);
+      bool replaced = false;
+      for (const std::string& given : env) replaced = replaced || given.rfind(name, 0) == 0;
+      if (!replaced) environment.push_back(inherited);
+    }
+    std::vector<char*> args, envp;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+  }
+  ~Process() { Stop(); }
+  bool Started() const { return pid_ > 0; }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+  }
+  void Stop() {
+    if (!Running()) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool Installed(const char* program) {
+  return Output(std::string("command -v ") + program + " 2>/dev/null").size() > 0;
+}
+
+// The windows of the X display, one "name": geometry line each.
+std::string Windows(int display) {
+  return Output("DISPLAY=:" + std::to_string(display) + " xwininfo -root -tree 2>/dev/null");
+}
+
+// The width of the first window whose line holds the text, once there is one (at most ten
+// seconds); 0 when none came.
+int WaitForWindow(int display, const std::string& text) {
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(100ms)) {
+    std::string windows = Windows(display);
+    size_t at = windows.find(text);
+    if (at == std::string::npos) continue;
+    // The line goes on with the geometry: "  561x465+0+0  +0+0".
+    int width = 0, height = 0;
+    if (std::sscanf(windows.c_str() + at + text.size(), " %dx%d", &width, &height) == 2)
+      return width;
+  }
+  return 0;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  // Keeps the program away from the user's registry stand-in and settings.
+  std::vector<std::string> Environment(const std::string& platform) const {
+    return {"QT_QPA_PLATFORM=" + platform, "TOLVA_REGISTRY_DIR=" + home.Str("registry"),
+            "HOME=" + home.path().string(), "TMPDIR=" + home.path().string()};
+  }
+  TempDir home;
+};
+
+// A virtual X server on a free display, told by the server itself once it accepts clients.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    server_ = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp", "-noreset"},
+        std::vector<std::string>{});
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = std::atoi(number.c_str());
+  }
+  int Number() const { return display_; }
+
+ private:
+  std::unique_ptr<Process> server_;
+  int display_ = -1;
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, ComesUpAndStaysInItsEventLoopOffscreen) {
+  Process tolva({TOLVA_EXECUTABLE}, Environment("offscreen"));
+  ASSERT_TRUE(tolva.Started());
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(tolva.Running()) << "the program ended or crashed at its start";
+}
+
+TEST_F(ProgramTest, ItsWindowsAreSeenOnAnXDisplay) {
+  if (!Installed("Xvfb") || !Installed("xwininfo")) GTEST_SKIP() << "needs Xvfb and xwininfo";
+  VirtualDisplay x;
+  ASSERT_GE(x.Number(), 0);
+  std::vector<std::string> env = Environment("xcb");
+  env.push_back("DISPLAY=:" + std::to_string(x.Number()));
+  {
+    Process tolva({TOLVA_EXECUTABLE, "-d"}, env);
+    // The main window is 8445 twips wide, 563 pixels; a message box would be much narrower.
+    EXPECT_GE(WaitForWindow(x.Number(), "\"Tolva\": (\"tolva\" \"Tolva\")"), 500)
+        << Windows(x.Number());
+    EXPECT_TRUE(tolva.Running());
+    EXPECT_EQ(Windows(x.Number()).find("\"oops\""), std::string::npos);
+  }
+  // A failed load shows its report before the window comes up.
+  Process tolva({TOLVA_EXECUTABLE, "-f", home.Str("missing.tlv")}, env);
+  EXPECT_GT(WaitForWindow(x.Number(), "\"oops\": (\"tolva\" \"Tolva\")"), 0) << Windows(x.Number());
+  EXPECT_TRUE(tolva.Running());
+}

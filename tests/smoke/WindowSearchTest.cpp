@@ -1,0 +1,72 @@
+// A long search clicked on the real Go button, under Qt's offscreen platform: every result line
+// reaches the widget.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "FormWindow.h"
+#include "QtDesktop.h"
+#include "QtText.h"
+#include "TempDir.h"
+#include "basGlobal.h"
+#include "frmTolva.h"
+
+namespace {
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "smoke_tests";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: Qt must not be torn down among the static destructors at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+}  // namespace
+
+TEST(WindowSearch, ThirtyThousandResultLinesAllReachTheResultsBox) {
+  App();
+  ResetProgramEnded();
+  ResetGlobalBehavior();
+  QtDesktop desktop;
+  TempDir dir;
+  const int lines = 30000;
+  std::string content;
+  QString expected;
+  for (int i = 1; i <= lines; ++i) {
+    std::string line = "line " + std::to_string(i) + " holds a needle";
+    content += line + "\r\n";
+    expected += QString::fromStdString(line) + "\n";
+  }
+  Text file = dir.Write("many.txt", content);
+  {
+    frmTolva form;
+    form.Show();
+    FormWindow& window = desktop.WindowOf(form);
+    form.txtTarget.UserType(u"needle");
+    form.txtFileToSearch.UserType(file);
+    form.txtFileToSearch.UserLoseFocus();
+    form.obDisplayFileNames_Never.Value(True);
+    ASSERT_TRUE(form.picGo.Visible());
+
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(window.WidgetOf(form.picGo), Qt::LeftButton);
+    qint64 elapsed = timer.elapsed();
+    std::printf("%d result lines: %lld ms from the click to the shown results\n", lines,
+                static_cast<long long>(elapsed));
+
+    EXPECT_EQ(form.lblMatchCount.Caption(), u"30000 matches found");
+    auto* results = qobject_cast<QPlainTextEdit*>(window.WidgetOf(form.txtResults));
+    ASSERT_NE(results, nullptr);
+    // Shown by the search's own end, before any later event processing.
+    EXPECT_EQ(results->toPlainText(), expected);
+    EXPECT_EQ(results->blockCount(), lines + 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+  ResetGlobalBehavior();
+}
