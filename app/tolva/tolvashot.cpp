@@ -1,10 +1,13 @@
-// Draws the main window into PNG files: each tab the way it opens, the options with the results
-// file controls shown, and a finished search over the files named on the command line.
-//   tolvashot OUTDIR [SEARCHTEXT FILE...]
+// Draws the program's windows into PNG files: each tab of the main window the way it opens, the
+// options with the results file controls shown, a search over the files named on the command
+// line clicked on Go, the About box, and the tree browser filled from a directory.
+//   tolvashot OUTDIR [--tree DIR] [SEARCHTEXT FILE...]
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTreeView>
 #include <cstdio>
+#include <cstring>
 
 #include "FormWindow.h"
 #include "QtDesktop.h"
@@ -13,10 +16,12 @@
 #include "Text.h"
 #include "basGlobal.h"
 #include "basTolva.h"
+#include "frmAbout.h"
 #include "frmTolva.h"
+#include "frmTreeView.h"
 
 namespace {
-bool Save(QtDesktop& desktop, frmTolva& form, const QString& path) {
+bool Save(QtDesktop& desktop, Form& form, const QString& path) {
   QCoreApplication::processEvents();
   FlushAppendedText();
   QCoreApplication::processEvents();
@@ -28,8 +33,14 @@ bool Save(QtDesktop& desktop, frmTolva& form, const QString& path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tolvashot OUTDIR [SEARCHTEXT FILE...]\n");
+    std::fprintf(stderr, "usage: tolvashot OUTDIR [--tree DIR] [SEARCHTEXT FILE...]\n");
     return 2;
+  }
+  int next = 2;
+  const char* treeDirectory = nullptr;
+  if (argc > 3 && std::strcmp(argv[2], "--tree") == 0) {
+    treeDirectory = argv[3];
+    next = 4;
   }
   QApplication app(argc, argv);
   QtDesktop desktop;
@@ -47,20 +58,35 @@ int main(int argc, char** argv) {
     ok = Save(desktop, form, out.filePath("window-options-file.png")) && ok;
     form.ResetToDefaults(True);
     form.tabMenu.Tab(0);
-    if (argc > 3) {
-      form.txtTarget.UserType(FromUtf8(argv[2]));
-      for (int i = 3; i < argc; ++i) {
+    if (argc > next + 1) {
+      form.txtTarget.UserType(FromUtf8(argv[next]));
+      for (int i = next + 1; i < argc; ++i) {
         form.txtFileToSearch.UserType(
             FromQString(QDir::cleanPath(QDir::current().absoluteFilePath(argv[i]))));
         form.txtFileToSearch.UserLoseFocus();
       }
       form.cbDisplayLineNumbers.Value(1);
-      form.CopyToBehavior();
-      Integer matches = Tolva(gBehavior(), &form.txtResults);
-      form.lblMatchCount.Caption(DecimalText(matches) + (matches == 1 ? u" match" : u" matches") +
-                                 u" found");
-      form.lblMatchCount.Visible(True);
+      form.picGo.UserClick();
       ok = Save(desktop, form, out.filePath("window-example.png")) && ok;
+    }
+    form.About.UserClick();
+    ok = Save(desktop, AboutForm(), out.filePath("about.png")) && ok;
+    AboutForm().Unload();
+    if (treeDirectory) {
+      frmTreeView& tree = TreeViewForm();
+      tree.startDirectory =
+          FromQString(QDir::cleanPath(QDir::current().absoluteFilePath(treeDirectory)));
+      form.cmdTreeView.UserClick();
+      tree.cmdInit.UserClick();
+      if (auto* view = qobject_cast<QTreeView*>(desktop.WindowOf(tree).WidgetOf(tree.tvDir)))
+        view->expandAll();
+      // A click on the first entry of a subdirectory shows its full path below the tree.
+      for (Node* root : tree.tvDir.Roots())
+        if (!root->Children().empty()) {
+          tree.tvDir.UserNodeClick(*root->Children().front());
+          break;
+        }
+      ok = Save(desktop, tree, out.filePath("tree.png")) && ok;
     }
     return ok ? 0 : 1;
   } catch (const ProgramEnded&) {
