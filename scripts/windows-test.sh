@@ -41,7 +41,8 @@ echo "Preparing a Wine prefix in $WINEPREFIX"
 "$WINESERVER" -w
 
 echo "Running the Windows tests under Wine"
-ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)"
+# A program that hangs under Wine fails after a while instead of holding up the run.
+ctest --test-dir "$WIN_BUILD" --output-on-failure --timeout 900 -j "$(nproc)"
 
 # tolvarun.exe must give the same bytes as the Linux tolvarun for the same searches: the same
 # results on standard output and in the results file, the same messages, the same exit status.
