@@ -70,3 +70,9 @@ TEST(Shell, AProgramThatCannotStartIsFileNotFound) {
     }
   }
 }
+
+TEST(Shell, ABareNameIsLookedForWhereTheSystemKeepsItsPrograms) {
+  Long pid = platform::TheShell().StartProgram(u"cmd", {u"/c", u"exit"}, platform::kShowNormal);
+  EXPECT_GT(pid, 0);
+  WaitForProcess(static_cast<DWORD>(pid));
+}
