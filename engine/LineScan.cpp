@@ -129,8 +129,11 @@ class Scan {
         eof_ = true;
         return;
       }
+      // A line held whole grows its view by half at least, so that its pages are viewed anew
+      // only a few times.
+      const std::size_t more = holding_ ? std::max(block_, carry / 2) : block_;
       const std::size_t size =
-          static_cast<std::size_t>(std::min<std::uint64_t>(carry + block_, length_ - from));
+          static_cast<std::size_t>(std::min<std::uint64_t>(carry + more, length_ - from));
       const std::uint8_t* view = map_->View(from, size);
       if (!view) Raise(Err::DeviceIOError);
       buf_ = view;

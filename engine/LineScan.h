@@ -38,9 +38,9 @@ struct ScanTuning {
 ScanTuning& TheScanTuning();
 
 // Scans the open file under fileNumber, named name and length bytes long when it was opened,
-// to its end. total counts the accepted occurrences as
-// they are found and keeps its value when a run-time error ends the scan (6: a position, a
-// count or the line number beyond its range; a read failure). anyQualified tells whether a
-// line qualified.
+// to its end (no further than that length). total counts the accepted occurrences as they are
+// found and keeps its value when a run-time error ends the scan (6: a position, a count or the
+// line number beyond its range; 57: a read failure). anyQualified tells whether a line
+// qualified.
 void ScanLines(int fileNumber, const Text& name, std::uint64_t length, const Needle& needle,
                const ScanRules& rules, QualifiedLines& sink, Integer& total, bool& anyQualified);
