@@ -51,6 +51,17 @@ TEST_F(Tolva_, RunTotalBeyond32767IsReportedAsTolvasOwn) {
   EXPECT_EQ(dir.Read("out.txt").size(), 20000u * 5);  // both files' lines were written
 }
 
+TEST_F(Tolva_, ListTooLongToCountIsReportedAsTolvasOwn) {
+  for (int i = 0; i < 32768; ++i) behavior.FileAdd(u"");
+  behavior.Target(u"cat");
+  ToResultsFile("out.txt", false);
+  EXPECT_EQ(Tolva(behavior, &box), 0);
+  ASSERT_EQ(desktop.Texts().size(), 1u);
+  EXPECT_EQ(desktop.Texts()[0], "Tolva(): Error 6, Overflow");
+  EXPECT_FALSE(FileIsOpen(2));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out.txt"));
+}
+
 TEST_F(Tolva_, ResultsFileReplacedOrAppendedTo) {
   AddFile("a.txt", "x cat\r\n\xE9 cat\r\n");
   behavior.Target(u"cat");
