@@ -6,12 +6,13 @@
 
 namespace {
 
-// The ways a file reaches the scan: read in blocks of a size, or viewed in place in windows.
+// The ways a file reaches the scan: read in blocks of a size, or viewed in place in windows
+// (where the system can view files; else read in those blocks).
 struct Source {
   std::size_t block;
   std::size_t window;  // 0: read
 };
-const Source kSources[] = {{1 << 20, 0}, {1000, 0}, {7, 0}, {1 << 20, 16 << 20}, {1, 5000}};
+const Source kSources[] = {{1 << 20, 0}, {1000, 0}, {7, 0}, {1 << 20, 16 << 20}, {4096, 5000}};
 
 void Use(const Source& source) {
   TheScanTuning().blockSize = source.block;
@@ -259,8 +260,8 @@ TEST_F(SearchFile_, VeryLongLines) {
   for (auto [source, tailSize] : {std::pair<Source, std::size_t>{{1 << 20, 0}, 3 << 20},
                                   {{4096, 0}, 200000},
                                   {{3, 0}, 40000},
-                                  {{1, 1 << 20}, 3 << 20},
-                                  {{1, 5000}, 40000}}) {
+                                  {{4096, 1 << 20}, 3 << 20},
+                                  {{4096, 5000}, 40000}}) {
     const std::string tail(tailSize, 'y');
     struct Case {
       std::string line;
@@ -324,7 +325,7 @@ TEST_F(SearchFile_, LinesAndOccurrencesAcrossBlockBoundaries) {
   // Its CR ends the second block and its LF begins the third.
   line(std::string(2 * mib - 1 - bytes.size(), 'z'), false);
   line("needle", true);
-  for (const Source& source : {Source{1 << 20, 0}, Source{1, 1 << 20}}) {
+  for (const Source& source : {Source{1 << 20, 0}, Source{4096, 1 << 20}}) {
     Use(source);
     Reset();
     behavior.DisplayLineNumbers(True);
