@@ -16,16 +16,21 @@ namespace {
 // The plain kernels: no vector instructions, for processors without them.
 namespace plain {
 
-std::size_t FindText(const NeedleData& n, const std::uint8_t* d, std::size_t from, std::size_t to) {
-  if (to < from || to - from < n.length) return kNotFound;
-  const std::size_t last = to - n.length;
-  for (std::size_t j = from; j <= last; ++j) {
-    if (!n.accept1[d[j + n.place1]] || !n.accept2[d[j + n.place2]]) continue;
-    bool whole = true;
-    for (std::size_t i = 0; i < n.length && whole; ++i) whole = n.fold[d[j + i]] == n.bytes[i];
-    if (whole) return j;
+std::size_t FindText(const NeedleData& n, const std::uint8_t* d, std::size_t from, std::size_t to,
+                     std::size_t* crs) {
+  std::size_t found = kNotFound;
+  if (to >= from && to - from >= n.length) {
+    const std::size_t last = to - n.length;
+    for (std::size_t j = from; j <= last && found == kNotFound; ++j) {
+      if (!n.accept1[d[j + n.place1]] || !n.accept2[d[j + n.place2]]) continue;
+      bool whole = true;
+      for (std::size_t i = 0; i < n.length && whole; ++i) whole = n.fold[d[j + i]] == n.bytes[i];
+      if (whole) found = j;
+    }
   }
-  return kNotFound;
+  if (crs && to > from)
+    *crs += static_cast<std::size_t>(std::count(d + from, d + std::min(found, to), '\r'));
+  return found;
 }
 
 const std::uint8_t* FirstByte(const std::uint8_t* b, const std::uint8_t* e, std::uint8_t v) {
@@ -45,14 +50,15 @@ std::size_t ByteCount(const std::uint8_t* b, const std::uint8_t* e, std::uint8_t
 }  // namespace plain
 
 struct Kernels {
-  FindKernel find[6];
+  FindKernel find[12];  // by the kind of place tests; the second six count CRs as well
   const std::uint8_t* (*firstByte)(const std::uint8_t*, const std::uint8_t*, std::uint8_t);
   const std::uint8_t* (*lastByte)(const std::uint8_t*, const std::uint8_t*, std::uint8_t);
   std::size_t (*countByte)(const std::uint8_t*, const std::uint8_t*, std::uint8_t);
 };
 
 const Kernels kPlain = {{&plain::FindText, &plain::FindText, &plain::FindText, &plain::FindText,
-                         &plain::FindText, &plain::FindText},
+                         &plain::FindText, &plain::FindText, &plain::FindText, &plain::FindText,
+                         &plain::FindText, &plain::FindText, &plain::FindText, &plain::FindText},
                         &plain::FirstByte,
                         &plain::LastByte,
                         &plain::ByteCount};
@@ -252,6 +258,16 @@ Needle::Needle(const Text& target, bool caseSensitive) {
                                            : 4) +
               (data_.length == 1 ? 1 : 0);
   kernel_ = vectors ? gKernels->find[index] : kPlain.find[0];
+  countingKernel_ = vectors ? gKernels->find[6 + index] : kPlain.find[0];
+}
+
+std::size_t Needle::FindCounting(const std::uint8_t* data, std::size_t from, std::size_t to,
+                                 std::size_t& crs) const {
+  if (!possible_) {
+    if (to > from) crs += CountByte(data + from, data + to, '\r');
+    return kNotFound;
+  }
+  return countingKernel_(data_, data, from, to, &crs);
 }
 
 const std::uint8_t* FindByte(const std::uint8_t* begin, const std::uint8_t* end, std::uint8_t v) {

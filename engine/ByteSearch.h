@@ -36,8 +36,9 @@ struct NeedleData {
   const bool* accept2 = nullptr;
 };
 
-using FindKernel = std::size_t (*)(const NeedleData&, const std::uint8_t*, std::size_t,
-                                   std::size_t);
+// With crs, also adds the number of CRs before the occurrence found (or in the whole range).
+using FindKernel = std::size_t (*)(const NeedleData&, const std::uint8_t*, std::size_t, std::size_t,
+                                   std::size_t* crs);
 
 // The search text turned into bytes, with every byte that matches each of its characters.
 class Needle {
@@ -55,8 +56,12 @@ class Needle {
   // Start of the first occurrence that lies wholly within [from, to) of data, or kNotFound.
   std::size_t Find(const std::uint8_t* data, std::size_t from, std::size_t to) const {
     if (!possible_) return kNotFound;
-    return kernel_(data_, data, from, to);
+    return kernel_(data_, data, from, to, nullptr);
   }
+  // Find that also adds to crs the number of CRs in [from, the occurrence), or in [from, to)
+  // when there is none: the line ends are counted in the same pass over the bytes.
+  std::size_t FindCounting(const std::uint8_t* data, std::size_t from, std::size_t to,
+                           std::size_t& crs) const;
 
  private:
   bool possible_ = false;
@@ -65,6 +70,7 @@ class Needle {
   std::array<bool, 256> accept1_{}, accept2_{};
   NeedleData data_;
   FindKernel kernel_ = nullptr;
+  FindKernel countingKernel_ = nullptr;
 };
 
 // The first byte equal to v in [begin, end), or nullptr.

@@ -192,42 +192,35 @@ class Scan {
   // The lines of [from, end), which ends after a CR or at the end of the file: only those that
   // hold an occurrence are looked at.
   void Region(std::size_t from, std::size_t end) {
-    // With line numbers the region is searched a slice at a time, so that counting its line
-    // ends reads bytes that are still in the cache.
-    const std::size_t slice =
-        counting_ ? std::max<std::size_t>(std::min<std::size_t>(block_, 1 << 20) / 4, 1) : end;
-    const std::size_t overlap = needle_.Possible() ? needle_.Length() - 1 : 0;
-    std::size_t pos = from;        // where the search goes on
-    std::size_t lineStart = from;  // where the line that holds pos begins
+    std::size_t pos = from;
     while (pos < end) {
-      const std::size_t sliceEnd = end - pos > slice ? pos + slice : end;
-      std::size_t at = needle_.Find(buf_, pos, std::min(end, sliceEnd + overlap));
-      if (at == kNotFound || at >= sliceEnd) {  // no occurrence begins in this slice
-        if (sliceEnd == end) return;
-        if (const std::uint8_t* cr = FindLastByte(buf_ + pos, buf_ + sliceEnd, kCR)) {
-          lineStart = static_cast<std::size_t>(cr - buf_) + 1;
-          if (buf_[lineStart] == kLF) ++lineStart;
-        }
-        CountTo(sliceEnd);
-        pos = std::max(sliceEnd, lineStart);
-        continue;
+      std::size_t at;
+      if (counting_) {  // the line ends are counted in the pass that looks for the text
+        CountTo(pos);
+        std::size_t crs = 0;
+        at = needle_.FindCounting(buf_, pos, end, crs);
+        crs_ += static_cast<std::int64_t>(crs);
+        counted_ = at == kNotFound ? end : at;
+      } else {
+        at = needle_.Find(buf_, pos, end);
       }
-      std::size_t start = lineStart;
+      if (at == kNotFound) return;
+      std::size_t start = pos;
       if (const std::uint8_t* cr = FindLastByte(buf_ + pos, buf_ + at, kCR)) {
         start = static_cast<std::size_t>(cr - buf_) + 1;
         if (buf_[start] == kLF) ++start;
         if (start > at) {  // the occurrence begins on the LF of a CR LF: in no line
-          pos = lineStart = start;
+          pos = start;
           continue;
         }
       }
       const std::uint8_t* cr = FindByte(buf_ + at, buf_ + end, kCR);
       std::size_t stop = cr ? static_cast<std::size_t>(cr - buf_) : end;
+      // No CR lies between the line's start and the occurrence: the count up to it stands.
       Line(buf_ + start, stop - start, at - start, NumberAt(start), false);
       if (!cr) return;
       pos = stop + 1;
       if (pos < end && buf_[pos] == kLF) ++pos;
-      lineStart = pos;
     }
   }
 

@@ -180,7 +180,9 @@ TEST_F(LineScan_, FindAgreesWithAPlainSearch) {
     ForceByteSearchInstructions(instructions);
     SCOPED_TRACE(ByteSearchInstructions());
     for (int round = 0; round < 3000; ++round) {
-      std::string data = Bytes(alphabet, Pick(300));
+      // Now and then long and full of CRs, so that the line-end counts are summed on the way.
+      std::string data = round % 20 == 0 ? Bytes(std::string(30, '\r') + alphabet, Pick(40000))
+                                         : Bytes(alphabet, Pick(300));
       Text target = FromCodePage(Bytes(alphabet, 1 + Pick(4)));
       bool caseSensitive = Pick(2) == 0;
       Needle needle(target, caseSensitive);
@@ -194,6 +196,12 @@ TEST_F(LineScan_, FindAgreesWithAPlainSearch) {
         if (f != Text::npos) expected = f;
       }
       auto p = reinterpret_cast<const std::uint8_t*>(data.data());
+      // Counting the CRs before the occurrence, or in the whole range, in the same pass.
+      std::size_t crs = 5;
+      std::size_t stop = expected == kNotFound ? to : expected;
+      ASSERT_EQ(needle.FindCounting(p, from, to, crs), expected);
+      ASSERT_EQ(crs, 5 + static_cast<std::size_t>(
+                             std::count(data.begin() + from, data.begin() + stop, '\r')));
       ASSERT_EQ(needle.Find(p, from, to), expected)
           << ::testing::PrintToString(data) << " " << ::testing::PrintToString(ToUtf8(target))
           << " " << from << " " << to << " " << caseSensitive;
