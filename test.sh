@@ -3,7 +3,7 @@
 set -euo pipefail
 TOLVA_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$TOLVA_ROOT/scripts/setup.sh"
-tolva_install_missing "${TOLVA_BUILD_PACKAGES[@]}"
+tolva_install_missing "${TOLVA_BUILD_PACKAGES[@]}" "${TOLVA_TEST_PACKAGES[@]}"
 tolva_build "$TOLVA_ROOT/build"
 echo "Running the tests"
 cd "$TOLVA_ROOT/build"
