@@ -2,18 +2,8 @@
 
 #include "Checked.h"
 #include "Convert.h"
+#include "ErrorOf.h"
 #include "RuntimeError.h"
-
-namespace {
-Long ErrorOf(auto f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-}  // namespace
 
 TEST(Checked, OverflowRaisesSix) {
   EXPECT_EQ(Add16(32766, 1), 32767);
@@ -23,7 +13,10 @@ TEST(Checked, OverflowRaisesSix) {
 }
 
 TEST(Checked, CIntRoundsHalfToEven) {
-  struct Case { double in; Integer out; };
+  struct Case {
+    double in;
+    Integer out;
+  };
   for (Case c : {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{0.4, 0}, Case{0.6, 1},
                  Case{32767.4, 32767}, Case{-32768.0, -32768}}) {
     EXPECT_EQ(CInt(c.in), c.out) << c.in;
@@ -44,7 +37,8 @@ TEST(Convert, TextToInteger) {
 }
 
 TEST(Convert, TextToBoolean) {
-  for (const char16_t* t : {u"True", u"TRUE", u"true", u"-1", u"5"}) EXPECT_EQ(TextToBoolean(t), True);
+  for (const char16_t* t : {u"True", u"TRUE", u"true", u"-1", u"5"})
+    EXPECT_EQ(TextToBoolean(t), True);
   for (const char16_t* t : {u"False", u"false", u"0", u" 0 "}) EXPECT_EQ(TextToBoolean(t), False);
   for (const char16_t* t : {u"yes", u"", u"Truex"})
     EXPECT_EQ(ErrorOf([&] { TextToBoolean(t); }), Err::TypeMismatch);

@@ -2,22 +2,15 @@
 
 #include <filesystem>
 
+#include "ErrorOf.h"
 #include "Files.h"
+#include "RecordingDesktop.h"
 #include "RuntimeError.h"
 #include "TempDir.h"
 #include "basErrorHandler.h"
 #include "basUtils.h"
-#include "RecordingDesktop.h"
 
 namespace {
-Long ErrorOf(auto f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
 
 class Files : public ::testing::Test {
  protected:
@@ -53,7 +46,11 @@ TEST_F(Files, PrintAppendAndOutput) {
 
 TEST_F(Files, OpenFailuresBecomeTheProgramsNumbers) {
   std::filesystem::create_directory(dir.path() / "sub");
-  struct Case { Text name; OpenMode mode; Long number; };
+  struct Case {
+    Text name;
+    OpenMode mode;
+    Long number;
+  };
   for (const Case& c : {Case{dir.Name("missing.txt"), OpenMode::Input, Err::FileNotFound},
                         Case{dir.Name("nodir/x.txt"), OpenMode::Input, Err::PathNotFound},
                         Case{dir.Name("nodir/x.txt"), OpenMode::Append, Err::PathNotFound},

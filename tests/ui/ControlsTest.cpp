@@ -3,6 +3,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CommonDialog.h"
+#include "ErrorOf.h"
 #include "Form.h"
 #include "OptionButton.h"
 #include "PictureButton.h"
@@ -13,14 +14,6 @@
 #include "TreeView.h"
 
 namespace {
-Long ErrorOf(auto f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
 
 struct Counting {
   int count = 0;

@@ -2,22 +2,10 @@
 
 #include <functional>
 
+#include "ErrorOf.h"
 #include "Files.h"
 #include "RuntimeError.h"
 #include "Win32Support.h"
-
-namespace {
-
-Long ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-
-}  // namespace
 
 // Failures that only Windows has get the numbers of the same failures elsewhere.
 TEST(WindowsFiles, AFileInUseOrInThePathGetsTheProgramsNumbers) {
