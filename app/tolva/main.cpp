@@ -1,6 +1,9 @@
 // The window program: the system's code page and command line, the Qt desktop, the program's
 // entry, then the event loop until no window remains open.
 #include <QApplication>
+#include <cstdlib>
+
+#include "Form.h"
 
 #include "Desktop.h"
 #include "MainFormWindow.h"
@@ -14,6 +17,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tolva");
   QtDesktop desktop;
+  // Qt ends the process with exit() when it loses its display; the forms, which outlive main(),
+  // must not then reach back into the toolkit.
+  std::atexit([] {
+    SetFormHost(nullptr);
+    SetDesktop(nullptr);
+  });
   Main(MainFormWindow, platform::CommandLineArguments());
   // -o, an invalid options file name or a fatal start-up error: the program is over already.
   if (ProgramHasEnded()) return 0;
