@@ -24,6 +24,7 @@
 #include "RuntimeError.h"
 #include "TempDir.h"
 #include "basGlobal.h"
+#include "frmAbout.h"
 #include "frmTolva.h"
 
 namespace {
@@ -239,4 +240,21 @@ TEST(QtDesktopServices, MessageBoxShowsTheGivenTextIconButtonsAndTitle) {
   EXPECT_EQ(text, "The program cannot continue.");
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+}
+
+// The About box is a fixed dialog that the taskbar leaves out; the main window is an ordinary
+// window.
+TEST(FormWindows, TheAboutBoxIsAToolWindowAndTheMainWindowIsNot) {
+  App();
+  QtDesktop qt;
+  frmAbout about;
+  about.Show();
+  FormWindow& window = qt.WindowOf(about);
+  EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+  frmTolva main;
+  main.Show();
+  EXPECT_EQ(qt.WindowOf(main).windowFlags() & Qt::WindowType_Mask, Qt::Window);
+  about.Unload();
+  main.Unload();
 }

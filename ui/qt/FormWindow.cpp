@@ -35,7 +35,9 @@ FormWindow::FormWindow(Form& form) : form_(&form), client_(new QWidget(this)) {
   }
   client_->setMinimumSize(width, height);
   if (form.BorderStyle() == FormBorder::FixedDialog) {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    // A tool window is the kind the taskbar leaves out.
+    setWindowFlags((form.ShowInTaskbar() ? Qt::Dialog : Qt::Tool) |
+                   Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
   }
