@@ -33,10 +33,19 @@ TEST(MappedFile, FileCutShortReadsAsZeros) {
   const std::uint8_t* p = file.View(0, 5 * 4096);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p[100], 'x');
-  std::filesystem::resize_file(dir.path() / "f.txt", 4096);
+  std::error_code refused;
+  std::filesystem::resize_file(dir.path() / "f.txt", 4096, refused);
+#ifdef _WIN32
+  // Windows keeps a viewed file whole.
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(p[4 * 4096], 'x');
+  EXPECT_FALSE(file.Cut());
+#else
+  ASSERT_FALSE(refused) << refused.message();
   EXPECT_EQ(p[3 * 4096 + 7], 0);
   EXPECT_EQ(p[4 * 4096], 0);
   EXPECT_TRUE(file.Cut());
+#endif
   EXPECT_FALSE(platform::MappedFile().Open(dir.Name("missing.txt")));
   EXPECT_FALSE(platform::MappedFile().Open(FromUtf8(dir.path().string())));
 }
