@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -288,49 +289,32 @@ class FrameBinding : public Binding {
   Frame& frame_;
 };
 
-class CheckBoxBinding : public Binding {
+// A check box or an option button: a caption and a value that a click changes.
+template <class C, class W>
+class ToggleBinding : public Binding {
  public:
-  CheckBoxBinding(CheckBox& c, QWidget* parent) : Binding(c, new QCheckBox(parent)), box_(c) {
-    auto* w = static_cast<QCheckBox*>(widget_);
-    QObject::connect(w, &QCheckBox::clicked, w,
-                     [this] { User("Click", [this] { box_.UserClick(); }); });
+  ToggleBinding(C& c, QWidget* parent) : Binding(c, new W(parent)), control_(c) {
+    auto* w = static_cast<W*>(widget_);
+    if constexpr (std::is_same_v<W, QRadioButton>)
+      w->setAutoExclusive(false);  // the control object keeps its group
+    QObject::connect(w, &W::clicked, w,
+                     [this] { User("Click", [this] { control_.UserClick(); }); });
   }
   void Sync(Property, int) override { SyncAll(); }
   void SyncAll() override {
-    auto* w = static_cast<QCheckBox*>(widget_);
+    auto* w = static_cast<W*>(widget_);
     QSignalBlocker block(w);
-    w->setText(ToQString(box_.Caption()));
-    w->setChecked(box_.Value() != 0);
+    w->setText(ToQString(control_.Caption()));
+    w->setChecked(control_.Value() != 0);
   }
   int MinimumHeight() const override { return widget_->sizeHint().height(); }
   int MinimumWidth() const override { return widget_->sizeHint().width(); }
 
  private:
-  CheckBox& box_;
+  C& control_;
 };
-
-class OptionButtonBinding : public Binding {
- public:
-  OptionButtonBinding(OptionButton& c, QWidget* parent)
-      : Binding(c, new QRadioButton(parent)), button_(c) {
-    auto* w = static_cast<QRadioButton*>(widget_);
-    w->setAutoExclusive(false);  // the control object keeps its group
-    QObject::connect(w, &QRadioButton::clicked, w,
-                     [this] { User("Click", [this] { button_.UserClick(); }); });
-  }
-  void Sync(Property, int) override { SyncAll(); }
-  void SyncAll() override {
-    auto* w = static_cast<QRadioButton*>(widget_);
-    QSignalBlocker block(w);
-    w->setText(ToQString(button_.Caption()));
-    w->setChecked(button_.Value() != 0);
-  }
-  int MinimumHeight() const override { return widget_->sizeHint().height(); }
-  int MinimumWidth() const override { return widget_->sizeHint().width(); }
-
- private:
-  OptionButton& button_;
-};
+using CheckBoxBinding = ToggleBinding<CheckBox, QCheckBox>;
+using OptionButtonBinding = ToggleBinding<OptionButton, QRadioButton>;
 
 class PictureButtonBinding : public Binding {
  public:
