@@ -23,19 +23,12 @@
 #include "RecordingDesktop.h"
 #include "RuntimeError.h"
 #include "TempDir.h"
+#include "TestApplication.h"
 #include "basGlobal.h"
 #include "frmAbout.h"
 #include "frmTolva.h"
 
 namespace {
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "qt_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt must not be torn down among the static destructors at exit.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class BindingTest : public ::testing::Test {
  protected:

@@ -14,19 +14,9 @@
 #include "QtDesktop.h"
 #include "QtText.h"
 #include "TempDir.h"
+#include "TestApplication.h"
 #include "basGlobal.h"
 #include "frmTolva.h"
-
-namespace {
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "smoke_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt must not be torn down among the static destructors at exit.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-}  // namespace
 
 TEST(WindowSearch, ThirtyThousandResultLinesAllReachTheResultsBox) {
   App();
