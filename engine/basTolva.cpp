@@ -18,6 +18,24 @@ namespace {
 constexpr int kSearchedFile = 1;
 constexpr Integer kMaxTotal = INT16_MAX;
 
+// The needle of the run in progress. It depends only on the search text and the case setting,
+// which no file of the run changes, so the run builds it once for all its files.
+const Needle* gRunNeedle = nullptr;
+
+class RunNeedle {
+ public:
+  explicit RunNeedle(const clsBehavior& behavior)
+      : needle_(behavior.Target(), behavior.CaseSensitive() != False) {
+    gRunNeedle = &needle_;
+  }
+  ~RunNeedle() { gRunNeedle = nullptr; }
+  RunNeedle(const RunNeedle&) = delete;
+  RunNeedle& operator=(const RunNeedle&) = delete;
+
+ private:
+  const Needle needle_;
+};
+
 void CloseIgnoringErrors(int fileNumber) {
   try {
     FileClose(fileNumber);
@@ -31,6 +49,12 @@ Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
   if (!StartResults(pBehavior, pResultsBox)) return 0;
   Integer total = 0;
   try {
+    std::optional<RunNeedle> needle;
+    try {
+      needle.emplace(pBehavior);
+    } catch (const std::bad_alloc&) {
+      Raise(Err::OutOfMemory);
+    }
     const Integer n = pBehavior.FileCount();
     for (Integer i = 0; i < n; ++i) total = Add16(total, SearchFile(i, pBehavior));
     EndResults(pBehavior);
@@ -60,7 +84,10 @@ Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
       } catch (const RuntimeError&) {
       }
       const ScanTuning& tuning = TheScanTuning();
-      const Needle needle(pBehavior.Target(), pBehavior.CaseSensitive() != False);
+      std::optional<Needle> own;  // searched outside a run
+      const Needle& needle =
+          gRunNeedle ? *gRunNeedle
+                     : own.emplace(pBehavior.Target(), pBehavior.CaseSensitive() != False);
       const std::unique_ptr<BlockSource> source = OpenBlockSource(
           kSearchedFile, name, length == INT64_MAX ? 0 : static_cast<std::uint64_t>(length));
       LineSplitter lines(*source, needle, pBehavior.DisplayLineNumbers() != False, tuning.lineLimit,

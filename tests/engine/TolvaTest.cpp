@@ -1,6 +1,13 @@
 // The run over all files, the results file and the result writer.
 #include <filesystem>
+#include <fstream>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include "ByteSearch.h"
 #include "RuntimeError.h"
 #include "SearchFixture.h"
 
@@ -165,5 +172,48 @@ TEST_F(Tolva_, OutputReportsItsOwnFailures) {
   ASSERT_EQ(desktop.Texts().size(), 1u);
   EXPECT_EQ(desktop.Texts()[0], "Output(): Error 52, Bad file name or number");
 }
+
+TEST_F(Tolva_, BuildsTheNeedleOncePerRun) {
+  const Text target(200000, u'q');
+  AddFile("hit.txt", "x " + std::string(200000, 'q') + " y\r\n");
+  for (int i = 0; i < 9; ++i) AddFile("f" + std::to_string(i) + ".txt", "cat\r\nqqq\r\n");
+  behavior.Target(target);
+  behavior.DisplayLineOfText(False);
+  behavior.DisplayLineNumbers(True);
+  const std::uint64_t before = NeedlesBuilt();
+  EXPECT_EQ(Tolva(behavior, &box), 1);
+  EXPECT_EQ(NeedlesBuilt() - before, 1u);
+  EXPECT_EQ(Box(), "0001 \r\n");
+}
+
+#ifndef _WIN32
+// The needle of a 32 MiB search text is built in memory of about the text's size: in a child
+// process whose address space has only that much room left, the build must not run out.
+TEST(Needle, LongSearchTextIsBuiltInMemoryLinearInItsLength) {
+  const Text target(32u << 20, u'q');
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  ASSERT_GT(pages, 0u);
+  const std::uint64_t room =
+      pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + target.size() + (48u << 20);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      Needle needle(target, false);
+      _exit(needle.Possible() && needle.Length() == target.size() ? 0 : 2);
+    } catch (const std::bad_alloc&) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
