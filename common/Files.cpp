@@ -114,8 +114,15 @@ void FileOpen(int n, const Text& name, OpenMode mode) {
   f->mode = mode;
   if (mode == OpenMode::Input) {
     std::setvbuf(file, nullptr, _IONBF, 0);  // reads go straight into our own buffers
+    // A file that tells no length, or 0 (as the system's own files in /proc do even when they
+    // hold text), is read to its end.
     auto size = fs::file_size(path, ec);
-    f->remaining = ec ? 0 : size;
+    f->remaining = ec || size == 0 ? UINT64_MAX : size;
+  } else if (mode == OpenMode::Append) {
+    // Whoever appends hands over whole lines in each write: with the file opened for
+    // appending, runs that append to the same file at once then interleave lines, never tear
+    // one, which a buffer of the stream's own would do at its boundaries.
+    std::setvbuf(file, nullptr, _IONBF, 0);
   } else {
     std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
   }

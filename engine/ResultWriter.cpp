@@ -46,7 +46,48 @@ std::string& LineBuffer() {
   return buffer;
 }
 
+// What a run has for the results file: whole lines, gathered so that each write holds whole
+// lines only, and whether a write has failed, after which the file gets nothing more.
+struct ResultsFile {
+  bool inRun = false;
+  bool failed = false;
+  std::string pending;
+};
+constexpr std::size_t kWriteAt = 64 * 1024;
+
+ResultsFile& TheResultsFile() {
+  static ResultsFile file;
+  return file;
+}
+
+// Whole lines to the results file. Outside a run they are written at once and a failure
+// reaches the caller; in a run they wait for the next write.
+void ToResultsFile(std::string_view lines) {
+  ResultsFile& file = TheResultsFile();
+  if (!file.inRun) {
+    FileWriteBytes(kResultsFile, lines);
+    return;
+  }
+  if (file.failed) return;
+  file.pending.append(lines);
+  if (file.pending.size() >= kWriteAt) FlushResults();
+}
+
 }  // namespace
+
+// The first failure to write is reported, once: a full disk would otherwise give a message for
+// every later write. The results box still gets every line.
+void FlushResults() {
+  ResultsFile& file = TheResultsFile();
+  if (file.pending.empty()) return;
+  try {
+    if (!file.failed) FileWriteBytes(kResultsFile, file.pending);
+  } catch (const RuntimeError& e) {
+    file.failed = true;
+    ReportError(u"Output()", e);
+  }
+  file.pending.clear();
+}
 
 bool StartResults(clsBehavior& behavior, TextSink* box) {
   if (behavior.OutputToFile() != False) {
@@ -64,14 +105,24 @@ bool StartResults(clsBehavior& behavior, TextSink* box) {
     }
   }
   gResultsBox = box;
+  TheResultsFile() = ResultsFile{behavior.OutputToFile() != False, false, {}};
   return true;
 }
 
 void EndResults(clsBehavior& behavior) {
-  if (behavior.OutputToFile() != False) FileClose(kResultsFile);
+  FlushResults();
+  ResultsFile& file = TheResultsFile();
+  file.inRun = false;
+  if (behavior.OutputToFile() == False) return;
+  if (file.failed)
+    CloseIgnoringErrors(kResultsFile);  // the failure has been reported
+  else
+    FileClose(kResultsFile);
 }
 
 void AbandonResults(clsBehavior& behavior) {
+  FlushResults();
+  TheResultsFile().inRun = false;
   if (behavior.OutputToFile() != False) CloseIgnoringErrors(kResultsFile);
 }
 
@@ -108,7 +159,7 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
         if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
         gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
       }
-      if (toFile_) FilePrintLine(kResultsFile, text);
+      if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }
@@ -126,9 +177,9 @@ void ResultWriter::WriteLine(std::string& line) {
       line += "\r\n";
       if (toForm_) {
         if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
-        gResultsBox->AppendText(FromCodePage(line));
+        gResultsBox->AppendBytes(line);
       }
-      if (toFile_) FileWriteBytes(kResultsFile, line);
+      if (toFile_) ToResultsFile(line);
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }

@@ -118,11 +118,13 @@ Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
 
       if (show == DisplayFileNames_NoMatch && !anyQualified) writer.FileName();
       FileClose(kSearchedFile);
+      FlushResults();
       return total;
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }
   } catch (const RuntimeError& e) {
+    FlushResults();  // a failure to write what came before is told first
     if (e.Number() != Err::InputPastEndOfFile) ReportError(pBehavior.FileToSearch(), e);
     CloseIgnoringErrors(kSearchedFile);
     return total;
