@@ -46,48 +46,32 @@ std::string& LineBuffer() {
   return buffer;
 }
 
-// What a run has for the results file: whole lines, gathered so that each write holds whole
-// lines only, and whether a write has failed, after which the file gets nothing more.
+// Whether a write to the results file failed in the run in progress: the file then gets nothing
+// more, so that a full disk is reported once, not for every later write. The box still gets
+// every line.
 struct ResultsFile {
   bool inRun = false;
   bool failed = false;
-  std::string pending;
 };
-constexpr std::size_t kWriteAt = 64 * 1024;
 
 ResultsFile& TheResultsFile() {
   static ResultsFile file;
   return file;
 }
 
-// Whole lines to the results file. Outside a run they are written at once and a failure
-// reaches the caller; in a run they wait for the next write.
+// Whole lines to the results file, in one write each (the file table never splits one).
 void ToResultsFile(std::string_view lines) {
   ResultsFile& file = TheResultsFile();
-  if (!file.inRun) {
-    FileWriteBytes(kResultsFile, lines);
-    return;
-  }
   if (file.failed) return;
-  file.pending.append(lines);
-  if (file.pending.size() >= kWriteAt) FlushResults();
+  try {
+    FileWriteBytes(kResultsFile, lines);
+  } catch (const RuntimeError&) {
+    file.failed = file.inRun;
+    throw;
+  }
 }
 
 }  // namespace
-
-// The first failure to write is reported, once: a full disk would otherwise give a message for
-// every later write. The results box still gets every line.
-void FlushResults() {
-  ResultsFile& file = TheResultsFile();
-  if (file.pending.empty()) return;
-  try {
-    if (!file.failed) FileWriteBytes(kResultsFile, file.pending);
-  } catch (const RuntimeError& e) {
-    file.failed = true;
-    ReportError(u"Output()", e);
-  }
-  file.pending.clear();
-}
 
 bool StartResults(clsBehavior& behavior, TextSink* box) {
   if (behavior.OutputToFile() != False) {
@@ -105,24 +89,22 @@ bool StartResults(clsBehavior& behavior, TextSink* box) {
     }
   }
   gResultsBox = box;
-  TheResultsFile() = ResultsFile{behavior.OutputToFile() != False, false, {}};
+  TheResultsFile() = ResultsFile{behavior.OutputToFile() != False, false};
   return true;
 }
 
 void EndResults(clsBehavior& behavior) {
-  FlushResults();
-  ResultsFile& file = TheResultsFile();
-  file.inRun = false;
+  const bool failed = TheResultsFile().failed;
+  TheResultsFile() = ResultsFile{};
   if (behavior.OutputToFile() == False) return;
-  if (file.failed)
+  if (failed)
     CloseIgnoringErrors(kResultsFile);  // the failure has been reported
   else
     FileClose(kResultsFile);
 }
 
 void AbandonResults(clsBehavior& behavior) {
-  FlushResults();
-  TheResultsFile().inRun = false;
+  TheResultsFile() = ResultsFile{};
   if (behavior.OutputToFile() != False) CloseIgnoringErrors(kResultsFile);
 }
 

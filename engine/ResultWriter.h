@@ -18,9 +18,6 @@ bool StartResults(clsBehavior& behavior, TextSink* box);
 void EndResults(clsBehavior& behavior);
 // Closes the results file after an error, ignoring errors.
 void AbandonResults(clsBehavior& behavior);
-// Writes out the lines the results file has been given so far (after each file, so that a list
-// entry that is the results file itself reads them). A failure is reported as Output's own.
-void FlushResults();
 
 // Writes the results of one file, with the settings read once.
 class ResultWriter {

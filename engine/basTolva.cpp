@@ -73,25 +73,23 @@ Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
       ResultWriter writer(pBehavior);
       writer.StartFile();
       pBehavior.FileToSearch(pBehavior.FileGet(Add16(pFileIndex, 1)));
-      const Text name = pBehavior.FileToSearch();
-      FileOpen(kSearchedFile, name, OpenMode::Input);
+      FileOpen(kSearchedFile, pBehavior.FileToSearch(), OpenMode::Input);
       const Integer show = pBehavior.DisplayFileNames();
       if (show == DisplayFileNames_Always) writer.FileName();
 
-      std::int64_t length = INT64_MAX;
-      try {
-        length = FileLen(name);
-      } catch (const RuntimeError&) {
-      }
+      const std::uint64_t length = FileHandleOf(kSearchedFile).Length();
       const ScanTuning& tuning = TheScanTuning();
       std::optional<Needle> own;  // searched outside a run
       const Needle& needle =
           gRunNeedle ? *gRunNeedle
                      : own.emplace(pBehavior.Target(), pBehavior.CaseSensitive() != False);
-      const std::unique_ptr<BlockSource> source = OpenBlockSource(
-          kSearchedFile, name, length == INT64_MAX ? 0 : static_cast<std::uint64_t>(length));
+      const std::unique_ptr<BlockSource> source = OpenBlockSource(kSearchedFile);
+      // A file too short to hold more lines than can be numbered need not have them counted; one
+      // that tells no length may hold any number.
+      const bool mayPassLimit =
+          length == 0 || length > static_cast<std::uint64_t>(tuning.lineLimit);
       LineSplitter lines(*source, needle, pBehavior.DisplayLineNumbers() != False, tuning.lineLimit,
-                         length > tuning.lineLimit);
+                         mayPassLimit);
       const MatchRules rules{pBehavior.MatchWholeWordsOnly() != False, pBehavior.MatchesPerLine()};
       const bool wantText = pBehavior.DisplayLineOfText() != False;
       bool anyQualified = false;
@@ -118,13 +116,11 @@ Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
 
       if (show == DisplayFileNames_NoMatch && !anyQualified) writer.FileName();
       FileClose(kSearchedFile);
-      FlushResults();
       return total;
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }
   } catch (const RuntimeError& e) {
-    FlushResults();  // a failure to write what came before is told first
     if (e.Number() != Err::InputPastEndOfFile) ReportError(pBehavior.FileToSearch(), e);
     CloseIgnoringErrors(kSearchedFile);
     return total;
