@@ -24,8 +24,8 @@ tolva_install_missing() {
 # The packages every build needs.
 TOLVA_BUILD_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 
-# The tests also start the window on a virtual X display.
-TOLVA_TEST_PACKAGES=(xvfb x11-utils)
+# The tests also start the window on a virtual X display, and check the package's desktop files.
+TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info)
 
 # The Windows cross build, Wine to run its programs on this machine, and wixl for its installer.
 TOLVA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wixl)

@@ -66,6 +66,14 @@ arp_entries() {
          $1 == "DisplayVersion" { version = value() }
          END { entry() }'
 }
+# The products registered for the machine, and those registered for this user alone.
+products() {
+  wine reg query "$1" /s 2>/dev/null | tr -d '\r' | grep -E '^ +ProductName +REG_SZ' |
+    sed 's/^ *ProductName *REG_SZ *//'
+  return 0
+}
+machine_products() { products 'HKCR\Installer\Products'; }
+user_products() { products 'HKCU\Software\Microsoft\Installer\Products'; }
 installed_files() { (cd "$installed" 2>/dev/null && LC_ALL=C ls -A) | tr '\n' ' '; }
 shortcuts() {
   local dir
@@ -80,6 +88,8 @@ wine msiexec /i "$(windows_path "$MSI")" /qn || fail "msiexec /i ended with $?"
 [ "$(installed_files)" = "$expected_files" ] ||
   fail "C:\\Program Files\\Tolva holds: $(installed_files)"
 [ "$(arp_entries)" = "Tolva|Tolva Developers|1.01" ] || fail "installed programs: $(arp_entries)"
+[ "$(machine_products)" = Tolva ] && [ -z "$(user_products)" ] ||
+  fail "not installed for the machine: '$(machine_products)', for the user: '$(user_products)'"
 if [ $window = 1 ]; then
   [ -n "$(shortcuts)" ] || fail "no Start-menu shortcut"
 fi
@@ -158,9 +168,12 @@ wine msiexec /i "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "the up
 [ "$(installed_files)" = "$expected_files" ] || fail "after the upgrade: $(installed_files)"
 echo "Tolva 1.02 replaced 1.01"
 
-# 6. Uninstalling removes what the package installed and keeps what the user made.
+# 6. Uninstalling removes what the package installed and keeps what the user made, even in the
+# program's folder.
+printf 'mine\r\n' >"$installed/notes.txt"
 wine msiexec /x "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "msiexec /x ended with $?"
-[ -z "$(installed_files)" ] || fail "left in C:\\Program Files\\Tolva: $(installed_files)"
+[ "$(installed_files)" = "notes.txt " ] || fail "left in C:\\Program Files\\Tolva: $(installed_files)"
+[ -z "$(machine_products)" ] || fail "still registered: $(machine_products)"
 [ -z "$(arp_entries)" ] || fail "still in the installed programs: $(arp_entries)"
 [ -z "$(shortcuts)" ] || fail "the shortcut stays: $(shortcuts)"
 cmp -s "$work/find.tlv" "$drive_c/tlvtest/find.tlv" || fail "the options file did not stay"
