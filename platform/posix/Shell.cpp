@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "RuntimeError.h"
 #include "System.h"
@@ -206,6 +207,6 @@ Shell& TheShell() {
   return gShell ? *gShell : system;
 }
 
-void SetShell(Shell* shell) { gShell = shell; }
+Shell* SetShell(Shell* shell) { return std::exchange(gShell, shell); }
 
 }  // namespace platform

@@ -20,8 +20,7 @@ namespace {
 // A registry that records every call and fails the calls it is told to.
 class RecordingRegistry : public Registry {
  public:
-  RecordingRegistry() { SetRegistry(this); }
-  ~RecordingRegistry() override { SetRegistry(nullptr); }
+  ScopedRegistry installed{this};
 
   Long CreateKeyEx(RegKey root, const Text& subKey, std::uint32_t options, std::uint32_t access,
                    RegKey& result) override {
