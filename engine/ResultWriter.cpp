@@ -134,18 +134,14 @@ void ResultWriter::Result(Long number, std::string_view line) {
 
 void ResultWriter::Write(const Text& text, bool lineEnd) {
   try {
-    try {
-      if (text.empty()) return;
-      if (toForm_) {
-        if (!gResultsBox) Raise(Err::ObjectNotSet);
-        gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
-      }
-      if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
-    } catch (const std::bad_alloc&) {
-      Raise(Err::OutOfMemory);
+    if (text.empty()) return;
+    if (toForm_) {
+      if (!gResultsBox) Raise(Err::ObjectNotSet);
+      gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
     }
-  } catch (const RuntimeError& e) {
-    ReportError(u"Output()", e);
+    if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
+  } catch (...) {
+    ReportError(u"Output()", TrappedError());
   }
 }
 
@@ -153,18 +149,14 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
 // gets the bytes.
 void ResultWriter::WriteLine(std::string& line) {
   try {
-    try {
-      if (line.empty()) return;
-      line += "\r\n";
-      if (toForm_) {
-        if (!gResultsBox) Raise(Err::ObjectNotSet);
-        gResultsBox->AppendBytes(line);
-      }
-      if (toFile_) ToResultsFile(line);
-    } catch (const std::bad_alloc&) {
-      Raise(Err::OutOfMemory);
+    if (line.empty()) return;
+    line += "\r\n";
+    if (toForm_) {
+      if (!gResultsBox) Raise(Err::ObjectNotSet);
+      gResultsBox->AppendBytes(line);
     }
-  } catch (const RuntimeError& e) {
-    ReportError(u"Output()", e);
+    if (toFile_) ToResultsFile(line);
+  } catch (...) {
+    ReportError(u"Output()", TrappedError());
   }
 }

@@ -50,16 +50,12 @@ Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
   Integer total = 0;
   try {
     std::optional<RunNeedle> needle;
-    try {
-      needle.emplace(pBehavior);
-    } catch (const std::bad_alloc&) {
-      Raise(Err::OutOfMemory);
-    }
+    needle.emplace(pBehavior);
     const Integer n = pBehavior.FileCount();
     for (Integer i = 0; i < n; ++i) total = Add16(total, SearchFile(i, pBehavior));
     EndResults(pBehavior);
-  } catch (const RuntimeError& e) {
-    ReportError(u"Tolva()", e);
+  } catch (...) {
+    ReportError(u"Tolva()", TrappedError());
     CloseIgnoringErrors(kSearchedFile);
     AbandonResults(pBehavior);
   }
@@ -69,58 +65,54 @@ Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
 Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
   Integer total = 0;
   try {
-    try {
-      ResultWriter writer(pBehavior);
-      writer.StartFile();
-      pBehavior.FileToSearch(pBehavior.FileGet(Add16(pFileIndex, 1)));
-      FileOpen(kSearchedFile, pBehavior.FileToSearch(), OpenMode::Input);
-      const Integer show = pBehavior.DisplayFileNames();
-      if (show == DisplayFileNames_Always) writer.FileName();
+    ResultWriter writer(pBehavior);
+    writer.StartFile();
+    pBehavior.FileToSearch(pBehavior.FileGet(Add16(pFileIndex, 1)));
+    FileOpen(kSearchedFile, pBehavior.FileToSearch(), OpenMode::Input);
+    const Integer show = pBehavior.DisplayFileNames();
+    if (show == DisplayFileNames_Always) writer.FileName();
 
-      const std::uint64_t length = FileHandleOf(kSearchedFile).Length();
-      const ScanTuning& tuning = TheScanTuning();
-      std::optional<Needle> own;  // searched outside a run
-      const Needle& needle =
-          gRunNeedle ? *gRunNeedle
-                     : own.emplace(pBehavior.Target(), pBehavior.CaseSensitive() != False);
-      const std::unique_ptr<BlockSource> source = OpenBlockSource(kSearchedFile);
-      // A file too short to hold more lines than can be numbered need not have them counted; one
-      // that tells no length may hold any number.
-      const bool mayPassLimit =
-          length == 0 || length > static_cast<std::uint64_t>(tuning.lineLimit);
-      LineSplitter lines(*source, needle, pBehavior.DisplayLineNumbers() != False, tuning.lineLimit,
-                         mayPassLimit);
-      const MatchRules rules{pBehavior.MatchWholeWordsOnly() != False, pBehavior.MatchesPerLine()};
-      const bool wantText = pBehavior.DisplayLineOfText() != False;
-      bool anyQualified = false;
-      while (std::optional<Line> line = lines.Next()) {
-        LineCount count = CountLine(line->bytes, line->first, needle, rules);
-        if (line->open && wantText && count.Qualifies(rules)) {
-          *line = lines.Whole();
-          count = CountLine(line->bytes, line->first, needle, rules);
-        }
-        // As if the occurrences were added one by one: the line is reported when its count
-        // reaches MatchesPerLine before the file total runs out.
-        const Integer room = static_cast<Integer>(kMaxTotal - total);
-        if (count.Qualifies(rules) && rules.matchesPerLine <= room) {
-          anyQualified = true;
-          writer.Result(line->number, line->bytes);
-        }
-        if (count.accepted > room) {
-          total = kMaxTotal;
-          Raise(Err::Overflow);
-        }
-        total = static_cast<Integer>(total + count.accepted);
-        if (count.beyondLimit) Raise(Err::Overflow);
+    const std::uint64_t length = FileHandleOf(kSearchedFile).Length();
+    const ScanTuning& tuning = TheScanTuning();
+    std::optional<Needle> own;  // searched outside a run
+    const Needle& needle =
+        gRunNeedle ? *gRunNeedle
+                   : own.emplace(pBehavior.Target(), pBehavior.CaseSensitive() != False);
+    const std::unique_ptr<BlockSource> source = OpenBlockSource(kSearchedFile);
+    // A file too short to hold more lines than can be numbered need not have them counted; one
+    // that tells no length may hold any number.
+    const bool mayPassLimit = length == 0 || length > static_cast<std::uint64_t>(tuning.lineLimit);
+    LineSplitter lines(*source, needle, pBehavior.DisplayLineNumbers() != False, tuning.lineLimit,
+                       mayPassLimit);
+    const MatchRules rules{pBehavior.MatchWholeWordsOnly() != False, pBehavior.MatchesPerLine()};
+    const bool wantText = pBehavior.DisplayLineOfText() != False;
+    bool anyQualified = false;
+    while (std::optional<Line> line = lines.Next()) {
+      LineCount count = CountLine(line->bytes, line->first, needle, rules);
+      if (line->open && wantText && count.Qualifies(rules)) {
+        *line = lines.Whole();
+        count = CountLine(line->bytes, line->first, needle, rules);
       }
-
-      if (show == DisplayFileNames_NoMatch && !anyQualified) writer.FileName();
-      FileClose(kSearchedFile);
-      return total;
-    } catch (const std::bad_alloc&) {
-      Raise(Err::OutOfMemory);
+      // As if the occurrences were added one by one: the line is reported when its count
+      // reaches MatchesPerLine before the file total runs out.
+      const Integer room = static_cast<Integer>(kMaxTotal - total);
+      if (count.Qualifies(rules) && rules.matchesPerLine <= room) {
+        anyQualified = true;
+        writer.Result(line->number, line->bytes);
+      }
+      if (count.accepted > room) {
+        total = kMaxTotal;
+        Raise(Err::Overflow);
+      }
+      total = static_cast<Integer>(total + count.accepted);
+      if (count.beyondLimit) Raise(Err::Overflow);
     }
-  } catch (const RuntimeError& e) {
+
+    if (show == DisplayFileNames_NoMatch && !anyQualified) writer.FileName();
+    FileClose(kSearchedFile);
+    return total;
+  } catch (...) {
+    const RuntimeError e = TrappedError();
     if (e.Number() != Err::InputPastEndOfFile) ReportError(pBehavior.FileToSearch(), e);
     CloseIgnoringErrors(kSearchedFile);
     return total;

@@ -25,14 +25,6 @@ Text LeafOf(const FindData& data) {
   return Text(p, std::char_traits<char16_t>::length(p));
 }
 
-Text Native(const fs::path& p) {
-#ifdef _WIN32
-  return Text(p.wstring().begin(), p.wstring().end());
-#else
-  return FromUtf8(p.string());
-#endif
-}
-
 }  // namespace
 
 TEST(RegistryContract, KeysValuesAndTheirResultCodes) {
@@ -68,11 +60,12 @@ TEST(RegistryContract, KeysValuesAndTheirResultCodes) {
 TEST(ShellContract, AMissingDocumentOrProgramIsFileNotFound) {
   TempDir dir;
   Shell& shell = TheShell();
-  EXPECT_EQ(shell.Execute(shell.DesktopWindow(), u"Open", Native(dir.path() / "none.txt"), u"", u"",
-                          kShowNormal),
+  EXPECT_EQ(shell.Execute(shell.DesktopWindow(), u"Open", PathText(dir.path() / "none.txt"), u"",
+                          u"", kShowNormal),
             2);
-  EXPECT_EQ(ErrorOf([&] { shell.StartProgram(Native(dir.path() / "none.exe"), {}, kShowNormal); }),
-            Err::FileNotFound);
+  EXPECT_EQ(
+      ErrorOf([&] { shell.StartProgram(PathText(dir.path() / "none.exe"), {}, kShowNormal); }),
+      Err::FileNotFound);
 }
 
 TEST(SystemContract, TheTemporaryPathInTwoCalls) {
@@ -90,7 +83,7 @@ TEST(SystemContract, AListingAndTheExistenceOfOrdinaryFiles) {
   dir.Write("a.txt", "a");
   dir.Write("b.txt", "b");
   fs::create_directory(dir.path() / "sub");
-  const Text base = Native(dir.path()) + PathSeparator();
+  const Text base = PathText(dir.path()) + PathSeparator();
   std::set<Text> names;
   {
     FindData data;
