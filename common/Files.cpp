@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxFileNumber = 255;
 constexpr std::size_t kReadBuffer = 64 * 1024;
 
-fs::path PathOf(const Text& name) { return fs::path(name); }
+fs::path PathOf(const Text& name) { return NativePath(name); }
 
 std::FILE* OpenNative(const fs::path& path, const char* mode) {
 #ifdef _WIN32
@@ -96,6 +96,14 @@ OpenFile& GetWritable(int n) {
 
 }  // namespace
 
+fs::path NativePath(const Text& name) {
+#ifdef _WIN32
+  return fs::path(std::wstring(name.begin(), name.end()));
+#else
+  return fs::path(ToUtf8(name));
+#endif
+}
+
 void FileOpen(int n, const Text& name, OpenMode mode) {
   if (n < 1 || n > kMaxFileNumber) Raise(Err::BadFileNameOrNumber);
   if (gFiles[n]) Raise(Err::FileAlreadyOpen);
@@ -147,13 +155,14 @@ bool FileEof(int n) {
   return !f.Fill();
 }
 
-char16_t FileReadChar(int n) {
+unsigned char FileReadByte(int n) {
   OpenFile& f = Get(n);
   if (f.mode != OpenMode::Input) Raise(Err::BadFileMode);
   if (!f.Fill()) Raise(Err::InputPastEndOfFile);
-  unsigned char b = static_cast<unsigned char>(f.buffer[f.pos++]);
-  return CodePage()[b];
+  return static_cast<unsigned char>(f.buffer[f.pos++]);
 }
+
+char16_t FileReadChar(int n) { return CodePage()[FileReadByte(n)]; }
 
 std::size_t FileReadBlock(int n, void* buffer, std::size_t size) {
   OpenFile& f = Get(n);
@@ -166,8 +175,7 @@ std::size_t FileReadBlock(int n, void* buffer, std::size_t size) {
     f.pos += done;
   }
   while (done < size && f.remaining > 0) {
-    std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(f.remaining, size - done));
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(f.remaining, size - done));
     std::size_t got = std::fread(out + done, 1, want, f.file);
     if (got == 0) {
       if (std::ferror(f.file)) Raise(Err::DeviceIOError);

@@ -6,9 +6,14 @@
 // 75 path/file access error, 76 path not found.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 #include "Types.h"
+
+// The system's path for a name. POSIX names are bytes: the program's own conversion keeps odd
+// ones as they are and never throws, where the library's would.
+std::filesystem::path NativePath(const Text& name);
 
 enum class OpenMode { Input, Output, Append };
 
@@ -26,6 +31,9 @@ bool FileIsOpen(int fileNumber);
 bool FileEof(int fileNumber);
 // One character; error 62 at the end of the file.
 char16_t FileReadChar(int fileNumber);
+// One byte; error 62 at the end of the file. Texts whose characters may take several bytes
+// (UTF-8) are read as bytes and converted as a whole.
+unsigned char FileReadByte(int fileNumber);
 // Up to size bytes from the current position; 0 at the end of the file.
 std::size_t FileReadBlock(int fileNumber, void* buffer, std::size_t size);
 

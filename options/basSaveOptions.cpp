@@ -87,7 +87,7 @@ void SaveOptions(const Text& fileName, const clsBehavior& behavior) {
   try {
     if (fileName.empty()) Raise(Err::PathFileAccessError);
     if (fileName.find(u'\0') != Text::npos) Raise(Err::BadFileNameOrNumber);
-    fs::path target = RealTarget(fs::path(fileName));
+    fs::path target = RealTarget(NativePath(fileName));
     if (target.filename().empty()) Raise(Err::PathFileAccessError);
     std::error_code ec;
     fs::file_status old = fs::status(target, ec);

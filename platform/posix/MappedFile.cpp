@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "Files.h"
+
 namespace platform {
 namespace {
 
@@ -58,7 +60,7 @@ MappedFile::~MappedFile() {
 }
 
 bool MappedFile::Open(const Text& name) {
-  std::string path = std::filesystem::path(name).string();
+  std::string path = NativePath(name).string();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
