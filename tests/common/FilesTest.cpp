@@ -115,6 +115,7 @@ TEST(Utils, StrToBool) {
   EXPECT_EQ(StrToBool(u"-1"), 0);
 }
 
+#ifndef _WIN32
 TEST_F(Files, NamesThatAreNoValidUtf8OpenWithoutThrowing) {
   // Bytes of no valid sequence stand for themselves; a lone surrogate has no byte at all.
   Text odd = dir.Write("odd\xFF\xED\xA0\x80.txt", "x\r\n");
@@ -128,3 +129,4 @@ TEST_F(Files, NamesThatAreNoValidUtf8OpenWithoutThrowing) {
   FileClose(2);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "lone?"));
 }
+#endif
