@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 #endif
 
+#include "BlockSource.h"
 #include "ByteSearch.h"
-#include "LineScan.h"
 #include "System.h"
 #include "Text.h"
 #include "TextSink.h"

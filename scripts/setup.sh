@@ -27,8 +27,8 @@ TOLVA_BUILD_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 # The tests also start the window on a virtual X display.
 TOLVA_TEST_PACKAGES=(xvfb x11-utils)
 
-# The Windows cross build and Wine to run its programs on this machine.
-TOLVA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
+# The Windows cross build, Wine to run its programs on this machine, and wixl for its installer.
+TOLVA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wixl)
 
 tolva_build() {
   local dir=$1; shift

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Files.h"
-#include "LineScan.h"
+#include "BlockSource.h"
 #include "RecordingDesktop.h"
 #include "TempDir.h"
 #include "Text.h"

@@ -4,13 +4,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BlockSource.h"
 #include "ByteSearch.h"
 #include "Files.h"
-#include "LineScan.h"
+#include "LineCount.h"
+#include "LineSplitter.h"
 #include "MappedFile.h"
 #include "Win32Support.h"
 
@@ -154,30 +157,26 @@ TEST(WindowsMappedFile, AViewWhosePagesVanishReadsAsZeros) {
   EXPECT_TRUE(AllZero(p, 5 * 4096));
 }
 
-class Lines : public QualifiedLines {
- public:
-  std::vector<std::string> lines;
-  bool anyViewed = false;
-  void Qualified(Long, std::string_view line) override {
-    lines.emplace_back(line);
-    anyViewed = anyViewed || KindOf(line.data()) == MEM_MAPPED;
-  }
-};
-
 struct Scanned {
   Integer total = 0;
-  Lines lines;
+  std::vector<std::string> lines;
+  bool anyViewed = false;
 };
 
+// The engine's way through one file: its block source, its line splitter and its count.
 Scanned Scan(const Text& name) {
   Scanned s;
   const Needle needle(u"needle", true);
-  ScanRules rules;
-  rules.lineText = true;
-  bool any = false;
   FileOpen(9, name, OpenMode::Input);
-  ScanLines(9, name, static_cast<std::uint64_t>(FileLen(name)), needle, rules, s.lines, s.total,
-            any);
+  auto source = OpenBlockSource(9, name, static_cast<std::uint64_t>(FileLen(name)));
+  LineSplitter splitter(*source, needle, false, INT32_MAX, false);
+  while (std::optional<Line> line = splitter.Next()) {
+    LineCount count = CountLine(line->bytes, line->first, needle, MatchRules{});
+    s.total = static_cast<Integer>(s.total + count.accepted);
+    if (count.accepted == 0) continue;
+    s.lines.emplace_back(line->bytes);
+    s.anyViewed = s.anyViewed || KindOf(line->bytes.data()) == MEM_MAPPED;
+  }
   FileClose(9);
   return s;
 }
@@ -203,13 +202,13 @@ TEST(WindowsMappedFile, TheEngineViewsALargeFileAndFindsWhatReadingFinds) {
   TheScanTuning().mapFrom = UINT64_MAX;
   Scanned read = Scan(name);
   TheScanTuning() = ScanTuning{};
-  EXPECT_TRUE(viewed.lines.anyViewed);
-  EXPECT_FALSE(read.lines.anyViewed);
+  EXPECT_TRUE(viewed.anyViewed);
+  EXPECT_FALSE(read.anyViewed);
   EXPECT_EQ(viewed.total, needles);
   EXPECT_EQ(read.total, needles);
-  EXPECT_EQ(viewed.lines.lines.size(), static_cast<std::size_t>(needles));
-  EXPECT_TRUE(viewed.lines.lines == read.lines.lines);
-  EXPECT_EQ(viewed.lines.lines.back(), "last needle");
+  EXPECT_EQ(viewed.lines.size(), static_cast<std::size_t>(needles));
+  EXPECT_TRUE(viewed.lines == read.lines);
+  EXPECT_EQ(viewed.lines.back(), "last needle");
 }
 
 }  // namespace

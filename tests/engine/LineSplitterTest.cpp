@@ -78,7 +78,7 @@ Outcome Reference(const std::string& bytes, const Options& o, const Text& name,
   return r;
 }
 
-class LineScan_ : public SearchFixture {
+class Lines_ : public SearchFixture {
  protected:
   void TearDown() override {
     SearchFixture::TearDown();
@@ -149,7 +149,7 @@ class LineScan_ : public SearchFixture {
   }
 };
 
-TEST_F(LineScan_, AgreesWithTheRulesOnSmallFiles) {
+TEST_F(Lines_, AgreesWithTheRulesOnSmallFiles) {
   const std::string alphabet = std::string("ab \r\nA") + "\xE9\xC9";
   for (int round = 0; round < 4000; ++round) {
     ForceByteSearchInstructions(RandomInstructions());
@@ -159,7 +159,7 @@ TEST_F(LineScan_, AgreesWithTheRulesOnSmallFiles) {
   }
 }
 
-TEST_F(LineScan_, AgreesWithTheRulesAroundPosition32767) {
+TEST_F(Lines_, AgreesWithTheRulesAroundPosition32767) {
   for (int round = 0; round < 60; ++round) {
     ForceByteSearchInstructions(RandomInstructions());
     Options o = RandomOptions();
@@ -174,7 +174,7 @@ TEST_F(LineScan_, AgreesWithTheRulesAroundPosition32767) {
   }
 }
 
-TEST_F(LineScan_, FindAgreesWithAPlainSearch) {
+TEST_F(Lines_, FindAgreesWithAPlainSearch) {
   const std::string alphabet = std::string("abcA \r") + "\xE9\xC9\xFF\x9F";
   for (const char* instructions : {"plain", "sse2", static_cast<const char*>(nullptr)}) {
     ForceByteSearchInstructions(instructions);
@@ -209,7 +209,7 @@ TEST_F(LineScan_, FindAgreesWithAPlainSearch) {
   }
 }
 
-TEST_F(LineScan_, LineEndHelpersAgreeWithAPlainLoop) {
+TEST_F(Lines_, LineEndHelpersAgreeWithAPlainLoop) {
   for (const char* instructions : {"plain", "sse2", static_cast<const char*>(nullptr)}) {
     ForceByteSearchInstructions(instructions);
     for (int round = 0; round < 500; ++round) {

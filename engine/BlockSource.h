@@ -1,0 +1,42 @@
+#pragma once
+// Where the bytes of one searched file come from: read block by block into a buffer, or viewed
+// in place window by window. Either way the bytes are handed out as one stretch that begins with
+// what the caller kept of the stretch before (the unfinished line), so a line is always whole in
+// memory while it is looked at.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "MappedFile.h"
+#include "Types.h"
+
+// The size of one read, the highest line number, from which length on a file is viewed in
+// place instead of read, and how much of it at a time; tests make them small.
+struct ScanTuning {
+  std::size_t blockSize = 1 << 20;
+  Long lineLimit = INT32_MAX;
+  std::uint64_t mapFrom = 8 << 20;
+  std::size_t mapWindow = 4 << 20;
+};
+ScanTuning& TheScanTuning();
+
+struct Bytes {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+class BlockSource {
+ public:
+  virtual ~BlockSource() = default;
+  // The bytes of the current stretch from offset keep on, followed by up to more further bytes
+  // of the file. At the end of the file nothing follows: the size is that of the kept bytes.
+  // Raises 57 when the bytes cannot be had.
+  virtual Bytes Advance(std::size_t keep, std::size_t more) = 0;
+  // The usual number of further bytes to ask for.
+  virtual std::size_t Block() const = 0;
+};
+
+// The source for the open file under fileNumber, named name and length bytes long: a view when
+// the file is large and the system can view it, else reads.
+std::unique_ptr<BlockSource> OpenBlockSource(int fileNumber, const Text& name,
+                                             std::uint64_t length);

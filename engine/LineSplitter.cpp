@@ -1,0 +1,190 @@
+#include "LineSplitter.h"
+
+#include <algorithm>
+
+#include "Checked.h"
+#include "LineCount.h"
+#include "RuntimeError.h"
+
+namespace {
+
+constexpr std::uint8_t kCR = 13;
+constexpr std::uint8_t kLF = 10;
+
+}  // namespace
+
+LineSplitter::LineSplitter(BlockSource& source, const Needle& needle, bool numbered, Long limit,
+                           bool mayPassLimit)
+    : source_(source),
+      needle_(needle),
+      numbered_(numbered),
+      counting_(numbered || mayPassLimit),
+      limit_(mayPassLimit ? limit : INT64_MAX) {
+  // A line longer than this is not kept whole unless its text is needed: its beginning is
+  // enough to find every occurrence that can be counted.
+  threshold_ = std::max(source.Block(), CountableLength(needle.Length()));
+}
+
+std::optional<Line> LineSplitter::Next() {
+  if (open_) {
+    open_ = false;
+    SkipRestOfOpenLine();
+  }
+  for (;;) {
+    if (regionEnd_ > pos_) {
+      if (std::optional<Line> line = LineInRegion()) return line;
+      pos_ = regionEnd_;
+      if (buf_[regionEnd_ - 1] == kCR) SkipLineFeedAfter(regionEnd_ - 1);
+    }
+    if (!eof_) Refill();
+    if (afterCR_ && pos_ < len_) {  // the LF of a CR LF that the end of a block split
+      if (buf_[pos_] == kLF) ++pos_;
+      afterCR_ = false;
+    }
+    if (pos_ == len_) {
+      if (eof_) return std::nullopt;
+      continue;
+    }
+    // A line after the last one that can be numbered (ends_ counts every line end before pos_).
+    if (ends_ >= limit_) Raise(Err::Overflow);
+    std::size_t end = len_;
+    if (!eof_) {
+      const std::uint8_t* cr = FindLastByte(buf_ + std::max(pos_, noEnd_), buf_ + len_, kCR);
+      if (!cr) {  // one unfinished line: read on, unless it is too long to keep whole
+        noEnd_ = len_;
+        if (len_ - pos_ < threshold_) continue;
+        open_ = true;
+        const Long number = NumberAt(pos_);
+        return Line{{reinterpret_cast<const char*>(buf_ + pos_), len_ - pos_}, 0, number, true};
+      }
+      end = static_cast<std::size_t>(cr - buf_) + 1;
+    }
+    regionEnd_ = LimitEnd(end);
+  }
+}
+
+// The next line of the region [pos_, regionEnd_) that holds an occurrence.
+std::optional<Line> LineSplitter::LineInRegion() {
+  while (pos_ < regionEnd_) {
+    const std::size_t at = needle_.Find(buf_, pos_, regionEnd_);
+    if (at == kNotFound) return std::nullopt;
+    std::size_t start = pos_;
+    if (const std::uint8_t* cr = FindLastByte(buf_ + pos_, buf_ + at, kCR)) {
+      start = static_cast<std::size_t>(cr - buf_) + 1;
+      if (buf_[start] == kLF) ++start;
+      if (start > at) {  // the occurrence begins on the LF of a CR LF: in no line
+        pos_ = start;
+        continue;
+      }
+    }
+    const std::uint8_t* cr = FindByte(buf_ + at, buf_ + regionEnd_, kCR);
+    const std::size_t stop = cr ? static_cast<std::size_t>(cr - buf_) : regionEnd_;
+    Line line{{reinterpret_cast<const char*>(buf_ + start), stop - start},
+              at - start,
+              NumberAt(start),
+              false};
+    pos_ = stop;
+    if (cr) SkipLineFeedAfter(stop);
+    return line;
+  }
+  return std::nullopt;
+}
+
+Line LineSplitter::Whole() {
+  open_ = false;
+  const Long number = NumberAt(pos_);
+  holding_ = true;
+  std::size_t stop;
+  for (;;) {
+    Refill();
+    const std::uint8_t* cr = FindByte(buf_ + std::max(pos_, noEnd_), buf_ + len_, kCR);
+    if (cr || eof_) {
+      stop = cr ? static_cast<std::size_t>(cr - buf_) : len_;
+      break;
+    }
+    noEnd_ = len_;
+  }
+  holding_ = false;
+  Line line{{reinterpret_cast<const char*>(buf_ + pos_), stop - pos_}, 0, number, false};
+  pos_ = stop;
+  if (stop < len_) SkipLineFeedAfter(stop);
+  return line;
+}
+
+// The rest of a line too long to keep, block by block: only the last bytes that could begin an
+// occurrence are kept before each next block.
+void LineSplitter::SkipRestOfOpenLine() {
+  const std::size_t keep = needle_.Possible() ? needle_.Length() - 1 : 0;
+  for (;;) {
+    pos_ = len_ - keep;
+    counted_ = pos_;  // the line holds no line end
+    noEnd_ = pos_;
+    Refill();
+    if (eof_) {  // the line ends with the file
+      pos_ = len_;
+      return;
+    }
+    const std::uint8_t* cr = FindByte(buf_ + keep, buf_ + len_, kCR);
+    const std::size_t stop = cr ? static_cast<std::size_t>(cr - buf_) : len_;
+    if (needle_.Find(buf_, 0, stop) != kNotFound) Raise(Err::Overflow);
+    if (cr) {
+      pos_ = stop;
+      counted_ = stop + 1;
+      ++ends_;
+      SkipLineFeedAfter(stop);
+      return;
+    }
+  }
+}
+
+// Puts further bytes of the file after the unfinished line [pos_, len_), which then begins the
+// bytes at hand; at the end of the file sets eof_.
+void LineSplitter::Refill() {
+  if (counting_) CountTo(pos_);
+  const std::size_t carry = len_ - pos_;
+  // A line held whole grows by half at least, so that its bytes are moved or viewed anew only
+  // a few times.
+  const std::size_t more = holding_ ? std::max(source_.Block(), carry / 2) : source_.Block();
+  const Bytes bytes = source_.Advance(pos_, more);
+  noEnd_ = noEnd_ > pos_ ? noEnd_ - pos_ : 0;
+  regionEnd_ = 0;
+  pos_ = 0;
+  counted_ = 0;
+  buf_ = bytes.data;
+  len_ = bytes.size;
+  if (len_ == carry) eof_ = true;
+}
+
+void LineSplitter::CountTo(std::size_t at) {
+  if (at > counted_) ends_ += static_cast<std::int64_t>(CountByte(buf_ + counted_, buf_ + at, kCR));
+  counted_ = std::max(counted_, at);
+}
+
+Long LineSplitter::NumberAt(std::size_t lineStart) {
+  if (!numbered_) return 0;
+  CountTo(lineStart);
+  return CheckedLong(ends_ + 1);
+}
+
+// lineEnd holds a CR: an LF right after it belongs to it.
+void LineSplitter::SkipLineFeedAfter(std::size_t lineEnd) {
+  pos_ = lineEnd + 1;
+  if (pos_ < len_) {
+    if (buf_[pos_] == kLF) ++pos_;
+  } else {
+    afterCR_ = true;
+  }
+}
+
+// Where the region that ends at end must end instead so that it holds no line beyond the last
+// one that can be numbered: right after that line's end.
+std::size_t LineSplitter::LimitEnd(std::size_t end) {
+  if (limit_ == INT64_MAX) return end;
+  CountTo(pos_);
+  const std::int64_t inRegion =
+      static_cast<std::int64_t>(CountByte(buf_ + counted_, buf_ + end, kCR));
+  if (ends_ + inRegion < limit_) return end;
+  const std::uint8_t* p = buf_ + counted_;
+  for (std::int64_t k = ends_; k < limit_; ++k) p = FindByte(p, buf_ + end, kCR) + 1;
+  return static_cast<std::size_t>(p - buf_);
+}

@@ -1,0 +1,138 @@
+#include "ResultWriter.h"
+
+#include <new>
+
+#include "Desktop.h"
+#include "Files.h"
+#include "RuntimeError.h"
+#include "Text.h"
+#include "basErrorHandler.h"
+#include "basTolva.h"
+#include "basUtils.h"
+
+TextSink* gResultsBox = nullptr;
+Boolean gFileNameShown = False;
+
+namespace {
+
+constexpr int kResultsFile = 2;
+constexpr Long kObjectNotSet = 91;
+
+void CloseIgnoringErrors(int fileNumber) {
+  try {
+    FileClose(fileNumber);
+  } catch (const RuntimeError&) {
+  }
+}
+
+// The number pattern "0000" and a space, straight into bytes.
+void AppendNumber(std::string& out, Long number) {
+  char digits[16];
+  int n = 0;
+  std::int64_t v = number < 0 ? -std::int64_t{number} : number;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  if (number < 0) out += '-';
+  for (int pad = n; pad < 4; ++pad) out += '0';
+  while (n > 0) out += digits[--n];
+  out += ' ';
+}
+
+// One buffer for every result line of every run: a line costs no allocation.
+std::string& LineBuffer() {
+  static std::string buffer;
+  return buffer;
+}
+
+}  // namespace
+
+bool StartResults(clsBehavior& behavior, TextSink* box) {
+  if (behavior.OutputToFile() != False) {
+    if (behavior.AppendToOutputFile() == False && FileExists(behavior.OutputFile()) != False)
+      FileKill(behavior.OutputFile());
+    try {
+      FileOpen(kResultsFile, behavior.OutputFile(), OpenMode::Append);
+    } catch (const RuntimeError& e) {
+      if (e.Number() > 0) {
+        MsgBox(u"Error " + DecimalText(e.Number()) + u" ( " + e.Description() +
+                   u") attepting to open <" + behavior.OutputFile(),
+               MsgButtons::OK, MsgIcon::Critical, u"oops");
+        return false;
+      }
+    }
+  }
+  gResultsBox = box;
+  return true;
+}
+
+void EndResults(clsBehavior& behavior) {
+  if (behavior.OutputToFile() != False) FileClose(kResultsFile);
+}
+
+void AbandonResults(clsBehavior& behavior) {
+  if (behavior.OutputToFile() != False) CloseIgnoringErrors(kResultsFile);
+}
+
+ResultWriter::ResultWriter(clsBehavior& behavior)
+    : behavior_(behavior),
+      toForm_(behavior.OutputToForm() != False),
+      toFile_(behavior.OutputToFile() != False),
+      numbers_(behavior.DisplayLineNumbers() != False),
+      text_(behavior.DisplayLineOfText() != False),
+      names_(behavior.DisplayFileNames()) {}
+
+void ResultWriter::StartFile() { gFileNameShown = False; }
+
+void ResultWriter::FileName() {
+  if (gFileNameShown != False) return;
+  Write(behavior_.FileToSearch(), true);
+  gFileNameShown = True;
+}
+
+void ResultWriter::Result(Long number, std::string_view line) {
+  if (names_ == DisplayFileNames_Match) FileName();
+  std::string& bytes = LineBuffer();
+  bytes.clear();
+  if (numbers_) AppendNumber(bytes, number);
+  if (text_) bytes.append(line);
+  WriteLine(bytes);
+}
+
+void ResultWriter::Write(const Text& text, bool lineEnd) {
+  try {
+    try {
+      if (text.empty()) return;
+      if (toForm_) {
+        if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
+        gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
+      }
+      if (toFile_) FilePrintLine(kResultsFile, text);
+    } catch (const std::bad_alloc&) {
+      Raise(Err::OutOfMemory);
+    }
+  } catch (const RuntimeError& e) {
+    ReportError(u"Output()", e);
+  }
+}
+
+// A result line in bytes of the code page, CR LF added: converted only for the box; the file
+// gets the bytes.
+void ResultWriter::WriteLine(std::string& line) {
+  try {
+    try {
+      if (line.empty()) return;
+      line += "\r\n";
+      if (toForm_) {
+        if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
+        gResultsBox->AppendText(FromCodePage(line));
+      }
+      if (toFile_) FileWriteBytes(kResultsFile, line);
+    } catch (const std::bad_alloc&) {
+      Raise(Err::OutOfMemory);
+    }
+  } catch (const RuntimeError& e) {
+    ReportError(u"Output()", e);
+  }
+}

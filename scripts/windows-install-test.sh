@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The Windows installer's round trip under Wine, in a fresh Wine prefix on a private X display:
+# install the package silently, register the association with the installed tolva.exe -o, open
+# an options file through the shell as a double-click does, run the installed tolvarun.exe,
+# replace the package with a newer one, uninstall. test.sh runs it after scripts/windows-test.sh,
+# which builds the package; the Windows build's directory is the first argument.
+set -euo pipefail
+TOLVA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$TOLVA_ROOT/scripts/setup.sh"
+tolva_install_missing "${TOLVA_WINDOWS_PACKAGES[@]}" "${TOLVA_TEST_PACKAGES[@]}"
+
+WIN_BUILD=${1:-$TOLVA_ROOT/build-win}
+MSI=$WIN_BUILD/Tolva-1.01-x64.msi
+PROBE=$WIN_BUILD/bin/tolva_window_probe.exe
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+[ -f "$MSI" ] && [ -f "$PROBE" ] || fail "no $MSI or $PROBE: build with scripts/windows-test.sh"
+window=0
+[ -f "$WIN_BUILD/bin/tolva.exe" ] && window=1
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-install.XXXXXX")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
+# No Mono or Gecko, and no menu entries or file types for the desktop this runs on.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export XDG_DATA_HOME=$work/xdg-data XDG_CONFIG_HOME=$work/xdg-config
+xvfb=
+cleanup() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+
+echo "Preparing a Wine prefix in $WINEPREFIX for the installer"
+"$WINE" wineboot -i >/dev/null 2>&1
+"$WINESERVER" -w
+
+wine() { timeout 120 "$WINE" "$@"; }
+probe() { wine "$PROBE" "$@" | tr -d '\r'; }
+# Wine's drive Z: is the Linux root.
+windows_path() { echo "Z:${1//\//\\}"; }
+drive_c=$WINEPREFIX/drive_c
+installed=$drive_c/"Program Files/Tolva"
+programs=("$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+  "$drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs")
+
+# The entries of the installed programs' list that are Tolva's: "name|maker|version" each.
+arp_entries() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+    awk 'function value() { v = $0; sub(/^ *[^ ]+ +REG_SZ +/, "", v); return v }
+         function entry() { if (name == "Tolva") print name "|" maker "|" version }
+         /^HKEY_/ { entry(); name = maker = version = "" }
+         $1 == "DisplayName" { name = value() }
+         $1 == "Publisher" { maker = value() }
+         $1 == "DisplayVersion" { version = value() }
+         END { entry() }'
+}
+installed_files() { (cd "$installed" 2>/dev/null && LC_ALL=C ls -A) | tr '\n' ' '; }
+shortcuts() {
+  local dir
+  for dir in "${programs[@]}"; do [ -f "$dir/Tolva.lnk" ] && echo "$dir/Tolva.lnk"; done
+  return 0
+}
+expected_files="browse.gif clear.gif search.gif tolvarun.exe "
+[ $window = 1 ] && expected_files="browse.gif clear.gif search.gif tolva.exe tolvarun.exe "
+
+# 1. A silent per-machine install.
+wine msiexec /i "$(windows_path "$MSI")" /qn || fail "msiexec /i ended with $?"
+[ "$(installed_files)" = "$expected_files" ] ||
+  fail "C:\\Program Files\\Tolva holds: $(installed_files)"
+[ "$(arp_entries)" = "Tolva|Tolva Developers|1.01" ] || fail "installed programs: $(arp_entries)"
+if [ $window = 1 ]; then
+  [ -n "$(shortcuts)" ] || fail "no Start-menu shortcut"
+fi
+echo "Installed: $(installed_files)"
+
+# The search that the shell opens and that tolvarun.exe runs, in a folder without blanks (the
+# association's %1 is not quoted).
+mkdir "$drive_c/tlvtest"
+printf 'one needle\r\ntwo\r\nNEEDLE and needle\r\n' >"$drive_c/tlvtest/a.txt"
+printf 'Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nneedle\r\nFalse\r\nC:\\tlvtest\\a.txt\r\n' \
+  >"$drive_c/tlvtest/find.tlv"
+cp "$drive_c/tlvtest/find.tlv" "$work/find.tlv"
+
+# Waits up to ten seconds for a process to end.
+ended() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+if [ $window = 1 ]; then
+  # 2. The installed window program registers the association and says so.
+  wine "C:\\Program Files\\Tolva\\tolva.exe" -o >/dev/null 2>&1 &
+  pid=$!
+  box=$(probe show dialog Tolva 60) || fail "tolva.exe -o showed no message box"
+  grep -qxF "Static: File association created for .tlv extension" <<<"$box" ||
+    fail "tolva.exe -o said: $box"
+  probe close dialog Tolva >/dev/null
+  ended $pid || fail "tolva.exe -o did not end after its message box"
+  association=$(wine reg query 'HKCR\.tlv' /ve; wine reg query 'HKCR\tolva.exe.Document' /ve
+    wine reg query 'HKCR\tolva.exe.Document\shell\open\command' /ve)
+  association=$(tr -d '\r' <<<"$association" | grep REG_SZ | sed 's/^ *(Default) *REG_SZ *//')
+  [ "$association" = $'tolva.exe.Document\ntolva.exe Document\nc:\\program Files\\Tolva\\tolva.exe -f %1' ] ||
+    fail "the association holds: $association"
+  echo "tolva.exe -o registered .tlv"
+
+  # 3. The shell opens the options file with the installed program, which shows the search.
+  wine start 'C:\tlvtest\find.tlv' || fail "start ended with $?"
+  shown=$(probe show window Tolva 60) || fail "no Tolva window after opening find.tlv"
+  grep -qixF 'Program: c:\program Files\Tolva\tolva.exe' <<<"$shown" ||
+    fail "the window is not the installed program's: $shown"
+  grep -qxF 'Edit: needle' <<<"$shown" || fail "the window does not show the search text: $shown"
+  grep -qF 'entry: C:\tlvtest\a.txt' <<<"$shown" || fail "the window does not list a.txt: $shown"
+  # Wine shows a program's command line as its process's arguments.
+  pid=$(pgrep -f 'tolva\.exe -f' | head -n1) || fail "no tolva.exe -f process"
+  command=$(tr '\0' ' ' </proc/"$pid"/cmdline | sed 's/ *$//')
+  [ "$command" = 'c:\program Files\Tolva\tolva.exe -f C:\tlvtest\find.tlv' ] ||
+    fail "the shell started: $command"
+  probe close window Tolva >/dev/null
+  ended "$pid" || kill "$pid"
+  echo "The shell opened find.tlv with: $command"
+else
+  echo "No tolva.exe in this build yet: the association and the shell's open are not tried"
+fi
+
+# 4. The installed console runner gives the expected bytes.
+(
+  cd "$drive_c/tlvtest"
+  wine "C:\\Program Files\\Tolva\\tolvarun.exe" find.tlv >"$work/out" 2>"$work/err" ||
+    fail "tolvarun.exe ended with $?: $(cat "$work/err")"
+)
+printf 'C:\\tlvtest\\a.txt\r\n0001 one needle\r\n0003 NEEDLE and needle\r\n' | cmp -s - "$work/out" ||
+  fail "tolvarun.exe results: $(od -c "$work/out")"
+printf '3 matches found\r\n' | cmp -s - "$work/err" || fail "tolvarun.exe messages: $(od -c "$work/err")"
+echo "The installed tolvarun.exe ran find.tlv"
+
+# 5. A newer package replaces the installed one in place.
+defines=(-D Version=1.02)
+[ $window = 1 ] && defines+=(-D TolvaExe=1)
+(cd "$WIN_BUILD/packaging/msi" && wixl -a x64 "${defines[@]}" -o "$work/Tolva-1.02-x64.msi" \
+  "$TOLVA_ROOT/packaging/windows/tolva.wxs") || fail "wixl of the newer package"
+wine msiexec /i "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "the upgrade ended with $?"
+[ "$(arp_entries)" = "Tolva|Tolva Developers|1.02" ] || fail "after the upgrade: $(arp_entries)"
+[ "$(installed_files)" = "$expected_files" ] || fail "after the upgrade: $(installed_files)"
+echo "Tolva 1.02 replaced 1.01"
+
+# 6. Uninstalling removes what the package installed and keeps what the user made.
+wine msiexec /x "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "msiexec /x ended with $?"
+[ -z "$(installed_files)" ] || fail "left in C:\\Program Files\\Tolva: $(installed_files)"
+[ -z "$(arp_entries)" ] || fail "still in the installed programs: $(arp_entries)"
+[ -z "$(shortcuts)" ] || fail "the shortcut stays: $(shortcuts)"
+cmp -s "$work/find.tlv" "$drive_c/tlvtest/find.tlv" || fail "the options file did not stay"
+echo "Uninstalled; the options file stays"
