@@ -107,16 +107,21 @@ bool Rebuilt(const char16_t* tool, const Text& directory) {
 }  // namespace
 
 std::string DesktopExecArgument(const Text& program) {
-  std::string quoted = "\"";
-  for (char c : ToUtf8(program)) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
+  // An argument is quoted only where it must be: some openers (xdg-open without a desktop) take
+  // the first word of Exec as it stands.
+  const std::string plain = ToUtf8(program);
+  const bool quote =
+      plain.empty() || plain.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
+  std::string argument = quote ? "\"" : "";
+  for (char c : plain) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
+    if (c == '%') argument += '%';
+    argument += c;
   }
-  quoted += '"';
+  if (quote) argument += '"';
   // The entry file's own escapes come on top of the quoting.
   std::string value;
-  for (char c : quoted) {
+  for (char c : argument) {
     switch (c) {
       case '\\':
         value += "\\\\";

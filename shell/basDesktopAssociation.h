@@ -21,8 +21,9 @@ bool CreateDesktopAssociation(const Text& extension, const Text& executable);
 // directory, without the ".exe" that only Windows programs have.
 Text ProgramPath(const Text& executable);
 
-// program as one argument of a desktop entry's Exec key, quoted by the Desktop Entry rules and
-// escaped as a string value of the entry file. UTF-8.
+// program as one argument of a desktop entry's Exec key, by the Desktop Entry rules: quoted when
+// it holds a reserved character, "%" doubled, then escaped as a string value of the entry file.
+// UTF-8.
 std::string DesktopExecArgument(const Text& program);
 
 // mimeapps.list with the default application of mimeType set to entry: the line of the type in

@@ -15,18 +15,21 @@
 
 namespace fs = std::filesystem;
 
-TEST(DesktopExec, TheProgramIsQuotedAndEscapedTwice) {
+TEST(DesktopExec, TheProgramIsQuotedWhereItMustBeAndEscapedTwice) {
   struct Case {
     Text program;
     std::string exec;
   };
   const Case cases[] = {
-      {u"/usr/lib/tolva/tolva", R"("/usr/lib/tolva/tolva")"},
+      {u"/usr/lib/tolva/tolva", "/usr/lib/tolva/tolva"},
+      {u"/opt/100%/t\u00f6lva", "/opt/100%%/t\xC3\xB6lva"},
       {u"/opt/my apps/t\u00f6lva", "\"/opt/my apps/t\xC3\xB6lva\""},
       // The quoting escapes " ` $ and \ with a backslash and % as %%; the entry file's string
       // escapes then double every backslash and write line ends as \n.
       {u"/a\"b`c$d\\e%f", R"("/a\\"b\\`c\\$d\\\\e%%f")"},
       {u"/x\ny\tz;#'~", R"("/x\ny\tz;#'~")"},
+      {u"/a(b)", "\"/a(b)\""},
+      {u"/a*?|&<>", R"("/a*?|&<>")"},
   };
   for (const Case& c : cases) EXPECT_EQ(DesktopExecArgument(c.program), c.exec) << c.exec;
 }
