@@ -31,7 +31,11 @@ bool ReplaceFile(const fs::path& target, const std::string& content) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     fs::path temporary = real;
     temporary += ".tolva-" + std::to_string(random()) + ".tmp";
+#ifdef _WIN32
+    std::FILE* f = _wfopen(temporary.c_str(), L"wbx");
+#else
     std::FILE* f = std::fopen(temporary.c_str(), "wbx");
+#endif
     if (!f) {
       if (fs::exists(fs::symlink_status(temporary, ec))) continue;
       return false;
