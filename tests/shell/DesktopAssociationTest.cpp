@@ -93,6 +93,32 @@ class FakeDesktopEnvironment : public platform::DesktopEnvironment {
 
 }  // namespace
 
+TEST(DesktopAssociation, WithoutADesktopNothingIsWritten) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"), false);
+  EXPECT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(desktop.calls.empty());
+}
+
+TEST(DesktopAssociation, AFailingToolMakesItFalseAMissingOneDoesNot) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
+  desktop.toolStatus = platform::kToolMissing;
+  EXPECT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  desktop.toolStatus = 1;
+  EXPECT_FALSE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  EXPECT_EQ(desktop.calls.size(), 4u);
+}
+
+#ifdef _WIN32
+TEST(DesktopAssociation, WindowsHasNoSuchDesktop) {
+  Text data, config;
+  EXPECT_FALSE(platform::TheDesktopEnvironment().Directories(data, config));
+  EXPECT_EQ(platform::TheDesktopEnvironment().RunTool(u"update-mime-database", {}),
+            platform::kToolMissing);
+}
+#else
 TEST(DesktopAssociation, WritesTheTypeTheEntryAndTheDefaultThenRebuilds) {
   TempDir dir;
   FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
@@ -133,25 +159,6 @@ TEST(DesktopAssociation, WritesTheTypeTheEntryAndTheDefaultThenRebuilds) {
   EXPECT_EQ(files, 3);
 }
 
-TEST(DesktopAssociation, WithoutADesktopNothingIsWritten) {
-  TempDir dir;
-  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"), false);
-  EXPECT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
-  EXPECT_TRUE(fs::is_empty(dir.path()));
-  EXPECT_TRUE(desktop.calls.empty());
-}
-
-TEST(DesktopAssociation, AFailingToolMakesItFalseAMissingOneDoesNot) {
-  TempDir dir;
-  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
-  desktop.toolStatus = platform::kToolMissing;
-  EXPECT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
-  desktop.toolStatus = 1;
-  EXPECT_FALSE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
-  EXPECT_EQ(desktop.calls.size(), 4u);
-}
-
-#ifndef _WIN32
 TEST(DesktopAssociation, AnUnreadableListIsLeftAsItWas) {
   TempDir dir;
   FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
