@@ -6,20 +6,15 @@
 // 75 path/file access error, 76 path not found.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
 
+#include "SystemFile.h"
 #include "Types.h"
-
-// The system's path for a name. POSIX names are bytes: the program's own conversion keeps odd
-// ones as they are and never throws, where the library's would.
-std::filesystem::path NativePath(const Text& name);
-
-enum class OpenMode { Input, Output, Append };
 
 // Output empties or creates the file; Append creates it or goes to its end. Input reads only as
 // far as the length the file had when it was opened, so a file that grows while it is read (the
-// results file among the searched files) still comes to an end.
+// results file among the searched files) still comes to an end. What the system refuses, and
+// the names it takes, are the platform's File (platform/File.h): Input takes regular files only.
 void FileOpen(int fileNumber, const Text& name, OpenMode mode);
 // Closing a number that is not open is harmless. A failure to write out what is buffered raises
 // 61 or 57 after the number has been released.
@@ -27,6 +22,9 @@ void FileClose(int fileNumber);
 // Closes every open number, ignoring errors; the program's end calls it.
 void FileCloseAll();
 bool FileIsOpen(int fileNumber);
+// The system's file behind an open number (error 52 when none is open), for a reader that takes
+// the bytes in its own way; the length it answers is the one the file had when it was opened.
+SystemFile& FileHandleOf(int fileNumber);
 
 bool FileEof(int fileNumber);
 // One character; error 62 at the end of the file.
@@ -40,7 +38,8 @@ std::size_t FileReadBlock(int fileNumber, void* buffer, std::size_t size);
 // The text in the code page followed by CR LF.
 void FilePrintLine(int fileNumber, const Text& text);
 void FileWriteBytes(int fileNumber, std::string_view bytes);
-// Writes out what the open output numbers hold in their buffers.
+// Writes out what the open output numbers hold in their buffers. A failure is raised by the
+// number's FileClose.
 void FileFlushAll();
 
 // Deletes a file. A file that nobody may write to (the read-only attribute) is not deleted:

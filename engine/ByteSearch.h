@@ -22,8 +22,8 @@ struct PlaceTest {
 };
 
 // What the vector kernels read. Every byte stands for its class: the lowest byte whose
-// character is equal (or equal in upper case) to it; CR is a class of its own that no search
-// text holds.
+// character is equal (or equal in upper case) to it; CR and LF are classes of their own that no
+// search text holds, because they end lines.
 struct NeedleData {
   const std::uint8_t* bytes = nullptr;  // the search text, each character as its class
   std::size_t length = 0;
@@ -36,9 +36,8 @@ struct NeedleData {
   const bool* accept2 = nullptr;
 };
 
-// With crs, also adds the number of CRs before the occurrence found (or in the whole range).
-using FindKernel = std::size_t (*)(const NeedleData&, const std::uint8_t*, std::size_t, std::size_t,
-                                   std::size_t* crs);
+using FindKernel = std::size_t (*)(const NeedleData&, const std::uint8_t*, std::size_t,
+                                   std::size_t);
 
 // The search text turned into bytes, with every byte that matches each of its characters.
 class Needle {
@@ -49,19 +48,15 @@ class Needle {
   Needle(const Needle&) = delete;
   Needle& operator=(const Needle&) = delete;
 
-  // False when no line can hold the text: it is empty, holds a CR, or holds a character that
-  // no byte of the code page gives.
+  // False when no line can hold the text: it is empty, holds a CR or an LF, or holds a
+  // character that no byte of the code page gives.
   bool Possible() const { return possible_; }
   std::size_t Length() const { return data_.length; }
   // Start of the first occurrence that lies wholly within [from, to) of data, or kNotFound.
   std::size_t Find(const std::uint8_t* data, std::size_t from, std::size_t to) const {
     if (!possible_) return kNotFound;
-    return kernel_(data_, data, from, to, nullptr);
+    return kernel_(data_, data, from, to);
   }
-  // Find that also adds to crs the number of CRs in [from, the occurrence), or in [from, to)
-  // when there is none: the line ends are counted in the same pass over the bytes.
-  std::size_t FindCounting(const std::uint8_t* data, std::size_t from, std::size_t to,
-                           std::size_t& crs) const;
 
  private:
   bool possible_ = false;
@@ -70,16 +65,18 @@ class Needle {
   std::array<bool, 256> accept1_{}, accept2_{};
   NeedleData data_;
   FindKernel kernel_ = nullptr;
-  FindKernel countingKernel_ = nullptr;
 };
 
-// The first byte equal to v in [begin, end), or nullptr.
-const std::uint8_t* FindByte(const std::uint8_t* begin, const std::uint8_t* end, std::uint8_t v);
-// The last byte equal to v in [begin, end), or nullptr.
-const std::uint8_t* FindLastByte(const std::uint8_t* begin, const std::uint8_t* end,
-                                 std::uint8_t v);
-// How many bytes of [begin, end) equal v.
-std::size_t CountByte(const std::uint8_t* begin, const std::uint8_t* end, std::uint8_t v);
+// The first byte of [begin, end) that is a CR or an LF, or nullptr.
+const std::uint8_t* FindLineEnd(const std::uint8_t* begin, const std::uint8_t* end);
+// The last byte of [begin, end) that is a CR or an LF, or nullptr.
+const std::uint8_t* FindLastLineEnd(const std::uint8_t* begin, const std::uint8_t* end);
+// How many line ends [begin, end) holds: every LF, and every CR that no LF follows within the
+// range (a CR LF is one line end).
+std::size_t CountLineEnds(const std::uint8_t* begin, const std::uint8_t* end);
+
+// How many needles were built so far: one per run, whatever the number of files.
+std::uint64_t NeedlesBuilt();
 
 // Which instructions the kernels use: "avx2", "sse2" or "plain".
 const char* ByteSearchInstructions();

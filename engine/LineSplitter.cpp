@@ -33,12 +33,11 @@ std::optional<Line> LineSplitter::Next() {
   for (;;) {
     if (regionEnd_ > pos_) {
       if (std::optional<Line> line = LineInRegion()) return line;
-      pos_ = regionEnd_;
-      if (buf_[regionEnd_ - 1] == kCR) SkipLineFeedAfter(regionEnd_ - 1);
+      SkipLineFeedAfter(regionEnd_ - 1);
     }
     if (!eof_) Refill();
     if (afterCR_ && pos_ < len_) {  // the LF of a CR LF that the end of a block split
-      if (buf_[pos_] == kLF) ++pos_;
+      if (buf_[pos_] == kLF) counted_ = ++pos_;
       afterCR_ = false;
     }
     if (pos_ == len_) {
@@ -49,45 +48,40 @@ std::optional<Line> LineSplitter::Next() {
     if (ends_ >= limit_) Raise(Err::Overflow);
     std::size_t end = len_;
     if (!eof_) {
-      const std::uint8_t* cr = FindLastByte(buf_ + std::max(pos_, noEnd_), buf_ + len_, kCR);
-      if (!cr) {  // one unfinished line: read on, unless it is too long to keep whole
+      const std::uint8_t* last = FindLastLineEnd(buf_ + std::max(pos_, noEnd_), buf_ + len_);
+      if (!last) {  // one unfinished line: read on, unless it is too long to keep whole
         noEnd_ = len_;
         if (len_ - pos_ < threshold_) continue;
         open_ = true;
         const Long number = NumberAt(pos_);
         return Line{{reinterpret_cast<const char*>(buf_ + pos_), len_ - pos_}, 0, number, true};
       }
-      end = static_cast<std::size_t>(cr - buf_) + 1;
+      end = static_cast<std::size_t>(last - buf_) + 1;
     }
     regionEnd_ = LimitEnd(end);
   }
 }
 
-// The next line of the region [pos_, regionEnd_) that holds an occurrence.
+// The next line of the region [pos_, regionEnd_) that holds an occurrence. The search text
+// holds no line end, so an occurrence lies within one line, and the line end before it is
+// never the CR of a CR LF.
 std::optional<Line> LineSplitter::LineInRegion() {
-  while (pos_ < regionEnd_) {
-    const std::size_t at = needle_.Find(buf_, pos_, regionEnd_);
-    if (at == kNotFound) return std::nullopt;
-    std::size_t start = pos_;
-    if (const std::uint8_t* cr = FindLastByte(buf_ + pos_, buf_ + at, kCR)) {
-      start = static_cast<std::size_t>(cr - buf_) + 1;
-      if (buf_[start] == kLF) ++start;
-      if (start > at) {  // the occurrence begins on the LF of a CR LF: in no line
-        pos_ = start;
-        continue;
-      }
-    }
-    const std::uint8_t* cr = FindByte(buf_ + at, buf_ + regionEnd_, kCR);
-    const std::size_t stop = cr ? static_cast<std::size_t>(cr - buf_) : regionEnd_;
-    Line line{{reinterpret_cast<const char*>(buf_ + start), stop - start},
-              at - start,
-              NumberAt(start),
-              false};
-    pos_ = stop;
-    if (cr) SkipLineFeedAfter(stop);
-    return line;
-  }
-  return std::nullopt;
+  const std::size_t at = needle_.Find(buf_, pos_, regionEnd_);
+  if (at == kNotFound) return std::nullopt;
+  std::size_t start = pos_;
+  if (const std::uint8_t* before = FindLastLineEnd(buf_ + pos_, buf_ + at))
+    start = static_cast<std::size_t>(before - buf_) + 1;
+  const std::uint8_t* after = FindLineEnd(buf_ + at, buf_ + regionEnd_);
+  const std::size_t stop = after ? static_cast<std::size_t>(after - buf_) : regionEnd_;
+  Line line{{reinterpret_cast<const char*>(buf_ + start), stop - start},
+            at - start,
+            NumberAt(start),
+            false};
+  if (after)
+    SkipLineFeedAfter(stop);
+  else
+    pos_ = regionEnd_;
+  return line;
 }
 
 Line LineSplitter::Whole() {
@@ -97,17 +91,19 @@ Line LineSplitter::Whole() {
   std::size_t stop;
   for (;;) {
     Refill();
-    const std::uint8_t* cr = FindByte(buf_ + std::max(pos_, noEnd_), buf_ + len_, kCR);
-    if (cr || eof_) {
-      stop = cr ? static_cast<std::size_t>(cr - buf_) : len_;
+    const std::uint8_t* end = FindLineEnd(buf_ + std::max(pos_, noEnd_), buf_ + len_);
+    if (end || eof_) {
+      stop = end ? static_cast<std::size_t>(end - buf_) : len_;
       break;
     }
     noEnd_ = len_;
   }
   holding_ = false;
   Line line{{reinterpret_cast<const char*>(buf_ + pos_), stop - pos_}, 0, number, false};
-  pos_ = stop;
-  if (stop < len_) SkipLineFeedAfter(stop);
+  if (stop < len_)
+    SkipLineFeedAfter(stop);
+  else
+    pos_ = stop;
   return line;
 }
 
@@ -124,14 +120,13 @@ void LineSplitter::SkipRestOfOpenLine() {
       pos_ = len_;
       return;
     }
-    const std::uint8_t* cr = FindByte(buf_ + keep, buf_ + len_, kCR);
-    const std::size_t stop = cr ? static_cast<std::size_t>(cr - buf_) : len_;
+    const std::uint8_t* end = FindLineEnd(buf_ + keep, buf_ + len_);
+    const std::size_t stop = end ? static_cast<std::size_t>(end - buf_) : len_;
     if (needle_.Find(buf_, 0, stop) != kNotFound) Raise(Err::Overflow);
-    if (cr) {
-      pos_ = stop;
-      counted_ = stop + 1;
+    if (end) {
       ++ends_;
       SkipLineFeedAfter(stop);
+      counted_ = pos_;
       return;
     }
   }
@@ -155,9 +150,13 @@ void LineSplitter::Refill() {
   if (len_ == carry) eof_ = true;
 }
 
+// A CR LF is counted by its CR: where counting stopped between the two, its LF is not counted
+// again.
 void LineSplitter::CountTo(std::size_t at) {
-  if (at > counted_) ends_ += static_cast<std::int64_t>(CountByte(buf_ + counted_, buf_ + at, kCR));
-  counted_ = std::max(counted_, at);
+  if (at <= counted_) return;
+  ends_ += static_cast<std::int64_t>(CountLineEnds(buf_ + counted_, buf_ + at));
+  if (counted_ > 0 && buf_[counted_ - 1] == kCR && buf_[counted_] == kLF) --ends_;
+  counted_ = at;
 }
 
 Long LineSplitter::NumberAt(std::size_t lineStart) {
@@ -166,9 +165,11 @@ Long LineSplitter::NumberAt(std::size_t lineStart) {
   return CheckedLong(ends_ + 1);
 }
 
-// lineEnd holds a CR: an LF right after it belongs to it.
+// The next line begins after the line end at lineEnd: a CR, together with an LF right after
+// it, or a lone LF.
 void LineSplitter::SkipLineFeedAfter(std::size_t lineEnd) {
   pos_ = lineEnd + 1;
+  if (buf_[lineEnd] != kCR) return;
   if (pos_ < len_) {
     if (buf_[pos_] == kLF) ++pos_;
   } else {
@@ -181,10 +182,12 @@ void LineSplitter::SkipLineFeedAfter(std::size_t lineEnd) {
 std::size_t LineSplitter::LimitEnd(std::size_t end) {
   if (limit_ == INT64_MAX) return end;
   CountTo(pos_);
-  const std::int64_t inRegion =
-      static_cast<std::int64_t>(CountByte(buf_ + counted_, buf_ + end, kCR));
+  const auto inRegion = static_cast<std::int64_t>(CountLineEnds(buf_ + pos_, buf_ + end));
   if (ends_ + inRegion < limit_) return end;
-  const std::uint8_t* p = buf_ + counted_;
-  for (std::int64_t k = ends_; k < limit_; ++k) p = FindByte(p, buf_ + end, kCR) + 1;
+  const std::uint8_t* p = buf_ + pos_;
+  for (std::int64_t k = ends_; k < limit_; ++k) {
+    p = FindLineEnd(p, buf_ + end);
+    p += *p == kCR && p + 1 < buf_ + end && p[1] == kLF ? 2 : 1;
+  }
   return static_cast<std::size_t>(p - buf_);
 }

@@ -16,7 +16,6 @@ Boolean gFileNameShown = False;
 namespace {
 
 constexpr int kResultsFile = 2;
-constexpr Long kObjectNotSet = 91;
 
 void CloseIgnoringErrors(int fileNumber) {
   try {
@@ -46,6 +45,31 @@ std::string& LineBuffer() {
   return buffer;
 }
 
+// Whether a write to the results file failed in the run in progress: the file then gets nothing
+// more, so that a full disk is reported once, not for every later write. The box still gets
+// every line.
+struct ResultsFile {
+  bool inRun = false;
+  bool failed = false;
+};
+
+ResultsFile& TheResultsFile() {
+  static ResultsFile file;
+  return file;
+}
+
+// Whole lines to the results file, in one write each (the file table never splits one).
+void ToResultsFile(std::string_view lines) {
+  ResultsFile& file = TheResultsFile();
+  if (file.failed) return;
+  try {
+    FileWriteBytes(kResultsFile, lines);
+  } catch (const RuntimeError&) {
+    file.failed = file.inRun;
+    throw;
+  }
+}
+
 }  // namespace
 
 bool StartResults(clsBehavior& behavior, TextSink* box) {
@@ -64,14 +88,22 @@ bool StartResults(clsBehavior& behavior, TextSink* box) {
     }
   }
   gResultsBox = box;
+  TheResultsFile() = ResultsFile{behavior.OutputToFile() != False, false};
   return true;
 }
 
 void EndResults(clsBehavior& behavior) {
-  if (behavior.OutputToFile() != False) FileClose(kResultsFile);
+  const bool failed = TheResultsFile().failed;
+  TheResultsFile() = ResultsFile{};
+  if (behavior.OutputToFile() == False) return;
+  if (failed)
+    CloseIgnoringErrors(kResultsFile);  // the failure has been reported
+  else
+    FileClose(kResultsFile);
 }
 
 void AbandonResults(clsBehavior& behavior) {
+  TheResultsFile() = ResultsFile{};
   if (behavior.OutputToFile() != False) CloseIgnoringErrors(kResultsFile);
 }
 
@@ -105,10 +137,10 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
     try {
       if (text.empty()) return;
       if (toForm_) {
-        if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
+        if (!gResultsBox) Raise(Err::ObjectNotSet);
         gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
       }
-      if (toFile_) FilePrintLine(kResultsFile, text);
+      if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }
@@ -125,10 +157,10 @@ void ResultWriter::WriteLine(std::string& line) {
       if (line.empty()) return;
       line += "\r\n";
       if (toForm_) {
-        if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
-        gResultsBox->AppendText(FromCodePage(line));
+        if (!gResultsBox) Raise(Err::ObjectNotSet);
+        gResultsBox->AppendBytes(line);
       }
-      if (toFile_) FileWriteBytes(kResultsFile, line);
+      if (toFile_) ToResultsFile(line);
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }

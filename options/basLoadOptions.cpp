@@ -1,6 +1,5 @@
 #include "basLoadOptions.h"
 
-#include <new>
 #include <string>
 
 #include "Convert.h"
@@ -54,11 +53,8 @@ void LoadOptions(const Text& fileName, clsBehavior& behavior) {
     for (Text name = ReadLine(kOptionsFile); !name.empty(); name = ReadLine(kOptionsFile))
       behavior.FileAdd(name);
     FileClose(kOptionsFile);
-  } catch (const RuntimeError& e) {
-    ReportError(u"LoadOptions()", e);
-    CloseQuietly();
-  } catch (const std::bad_alloc&) {
-    ReportError(u"LoadOptions()", RuntimeError(Err::OutOfMemory));
+  } catch (...) {
+    ReportError(u"LoadOptions()", TrappedError());
     CloseQuietly();
   }
 }

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class File;
+
 // One view at a time, of one file; the program searches one file at a time.
 class MappedFile {
  public:
@@ -18,6 +20,9 @@ class MappedFile {
 
   // False when the file cannot be mapped (not a regular file, no such service, any failure).
   bool Open(const Text& name);
+  // The same for a file that is open already: the view is of that very file, whatever its name
+  // stands for now. The file may be closed while the view lives.
+  bool Open(const File& file);
   // Maps [offset, offset + length) in place of the previous view and returns the byte at
   // offset, or nullptr when the view cannot be made. A page that vanishes while it is viewed,
   // because the file was cut short meanwhile, reads as zeros and makes Cut() true.
@@ -25,7 +30,10 @@ class MappedFile {
   bool Cut() const;
 
  private:
-  int handle_ = -1;
+  // Takes a handle of its own to the file; false (and the handle closed) when it cannot be mapped.
+  bool Adopt(std::intptr_t handle);
+
+  std::intptr_t handle_ = -1;
   void* view_ = nullptr;
   std::size_t viewLength_ = 0;
 };

@@ -2,6 +2,7 @@
 // The smaller services of the operating system.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "Types.h"
@@ -13,6 +14,11 @@ namespace platform {
 void InstallSystemText();
 // Whether the user's locale (setlocale(LC_ALL, "")) has UTF-8 as its character set; POSIX only.
 bool LocaleIsUtf8();
+
+// A name as the system's path and back, with the program's own conversions, which take any code
+// units (a lone surrogate included) and never throw.
+std::filesystem::path NativePath(const Text& name);
+Text PathText(const std::filesystem::path& path);
 
 // The path separator: "/" on POSIX, "\" on Windows.
 char16_t PathSeparator();

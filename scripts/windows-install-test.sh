@@ -66,6 +66,14 @@ arp_entries() {
          $1 == "DisplayVersion" { version = value() }
          END { entry() }'
 }
+# The products registered for the machine, and those registered for this user alone.
+products() {
+  wine reg query "$1" /s 2>/dev/null | tr -d '\r' | grep -E '^ +ProductName +REG_SZ' |
+    sed 's/^ *ProductName *REG_SZ *//'
+  return 0
+}
+machine_products() { products 'HKCR\Installer\Products'; }
+user_products() { products 'HKCU\Software\Microsoft\Installer\Products'; }
 installed_files() { (cd "$installed" 2>/dev/null && LC_ALL=C ls -A) | tr '\n' ' '; }
 shortcuts() {
   local dir
@@ -80,8 +88,15 @@ wine msiexec /i "$(windows_path "$MSI")" /qn || fail "msiexec /i ended with $?"
 [ "$(installed_files)" = "$expected_files" ] ||
   fail "C:\\Program Files\\Tolva holds: $(installed_files)"
 [ "$(arp_entries)" = "Tolva|Tolva Developers|1.01" ] || fail "installed programs: $(arp_entries)"
+[ "$(machine_products)" = Tolva ] && [ -z "$(user_products)" ] ||
+  fail "not installed for the machine: '$(machine_products)', for the user: '$(user_products)'"
 if [ $window = 1 ]; then
-  [ -n "$(shortcuts)" ] || fail "no Start-menu shortcut"
+  # Wine puts a per-machine package's shortcut into the user's Start menu, Windows into the
+  # common one: either will do.
+  lnk=$(shortcuts | head -n1)
+  [ -n "$lnk" ] || fail "no Start-menu shortcut"
+  strings -a "$lnk" | grep -qxF 'C:\Program Files\Tolva\tolva.exe' ||
+    fail "the shortcut leads elsewhere: $(strings -a "$lnk")"
 fi
 echo "Installed: $(installed_files)"
 
@@ -92,6 +107,16 @@ printf 'one needle\r\ntwo\r\nNEEDLE and needle\r\n' >"$drive_c/tlvtest/a.txt"
 printf 'Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nneedle\r\nFalse\r\nC:\\tlvtest\\a.txt\r\n' \
   >"$drive_c/tlvtest/find.tlv"
 cp "$drive_c/tlvtest/find.tlv" "$work/find.tlv"
+
+# The first of the processes that run in this test's Wine prefix (other Wine sessions may run
+# the same programs meanwhile).
+ours() {
+  local pid
+  for pid in $1; do
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" /proc/"$pid"/environ 2>/dev/null && echo "$pid" && return 0
+  done
+  return 1
+}
 
 # Waits up to ten seconds for a process to end.
 ended() {
@@ -126,7 +151,7 @@ if [ $window = 1 ]; then
   grep -qxF 'Edit: needle' <<<"$shown" || fail "the window does not show the search text: $shown"
   grep -qF 'entry: C:\tlvtest\a.txt' <<<"$shown" || fail "the window does not list a.txt: $shown"
   # Wine shows a program's command line as its process's arguments.
-  pid=$(pgrep -f 'tolva\.exe -f' | head -n1) || fail "no tolva.exe -f process"
+  pid=$(ours "$(pgrep -f 'tolva\.exe -f')") || fail "no tolva.exe -f process"
   command=$(tr '\0' ' ' </proc/"$pid"/cmdline | sed 's/ *$//')
   [ "$command" = 'c:\program Files\Tolva\tolva.exe -f C:\tlvtest\find.tlv' ] ||
     fail "the shell started: $command"
@@ -148,19 +173,25 @@ printf 'C:\\tlvtest\\a.txt\r\n0001 one needle\r\n0003 NEEDLE and needle\r\n' | c
 printf '3 matches found\r\n' | cmp -s - "$work/err" || fail "tolvarun.exe messages: $(od -c "$work/err")"
 echo "The installed tolvarun.exe ran find.tlv"
 
-# 5. A newer package replaces the installed one in place.
+# 5. A newer package, whose search.gif differs, replaces the installed one in place.
 defines=(-D Version=1.02)
 [ $window = 1 ] && defines+=(-D TolvaExe=1)
-(cd "$WIN_BUILD/packaging/msi" && wixl -a x64 "${defines[@]}" -o "$work/Tolva-1.02-x64.msi" \
+cp -r "$WIN_BUILD/packaging/msi" "$work/newer"
+printf 'newer' >>"$work/newer/search.gif"
+(cd "$work/newer" && wixl -a x64 "${defines[@]}" -o "$work/Tolva-1.02-x64.msi" \
   "$TOLVA_ROOT/packaging/windows/tolva.wxs") || fail "wixl of the newer package"
 wine msiexec /i "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "the upgrade ended with $?"
 [ "$(arp_entries)" = "Tolva|Tolva Developers|1.02" ] || fail "after the upgrade: $(arp_entries)"
 [ "$(installed_files)" = "$expected_files" ] || fail "after the upgrade: $(installed_files)"
+cmp -s "$work/newer/search.gif" "$installed/search.gif" || fail "the upgrade kept the old search.gif"
 echo "Tolva 1.02 replaced 1.01"
 
-# 6. Uninstalling removes what the package installed and keeps what the user made.
+# 6. Uninstalling removes what the package installed and keeps what the user made, even in the
+# program's folder.
+printf 'mine\r\n' >"$installed/notes.txt"
 wine msiexec /x "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "msiexec /x ended with $?"
-[ -z "$(installed_files)" ] || fail "left in C:\\Program Files\\Tolva: $(installed_files)"
+[ "$(installed_files)" = "notes.txt " ] || fail "left in C:\\Program Files\\Tolva: $(installed_files)"
+[ -z "$(machine_products)" ] || fail "still registered: $(machine_products)"
 [ -z "$(arp_entries)" ] || fail "still in the installed programs: $(arp_entries)"
 [ -z "$(shortcuts)" ] || fail "the shortcut stays: $(shortcuts)"
 cmp -s "$work/find.tlv" "$drive_c/tlvtest/find.tlv" || fail "the options file did not stay"

@@ -13,7 +13,7 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 tolva_build "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOLVA_ROOT/cmake/mingw-w64-x86_64.cmake" \
-  -DTOLVA_BUILD_UI=OFF
+  -DTOLVA_BUILD_UI=ON
 
 # Linked statically: the programs may need the system's DLLs and nothing else.
 for exe in "$WIN_BUILD"/bin/*.exe; do

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "DesktopEnvironment.h"
-#include "Files.h"
 #include "System.h"
 #include "Text.h"
 
@@ -203,7 +202,7 @@ bool CreateDesktopAssociation(const Text& extension, const Text& executable) {
   const Text program = ProgramPath(executable);
   if (!ValidUtf8(program) || !ValidUtf8(extension)) return false;
   const std::string type = ToUtf8(kOptionsMimeType), entry = ToUtf8(kDesktopEntryName);
-  const fs::path data = NativePath(dataText), config = NativePath(configText);
+  const fs::path data = platform::NativePath(dataText), config = platform::NativePath(configText);
   const fs::path mime = data / "mime", applications = data / "applications";
   const fs::path listPath = config / "mimeapps.list";
   std::error_code ec;

@@ -1,6 +1,5 @@
 #include "basFileAssociation.h"
 
-#include <new>
 #include <vector>
 
 #include "Checked.h"
@@ -65,10 +64,8 @@ Boolean CreateFileAssociation(const Text& extension, const Text& executable) {
     // Linux desktops read none of the registry: they learn of the files their own way.
     ok = CreateDesktopAssociation(extension, executable) && ok;
     return ToBoolean(ok);
-  } catch (const RuntimeError& e) {
-    ReportError(u"CreateFileAssociation()", e);
-  } catch (const std::bad_alloc&) {
-    ReportError(u"CreateFileAssociation()", RuntimeError(Err::OutOfMemory));
+  } catch (...) {
+    ReportError(u"CreateFileAssociation()", TrappedError());
   }
   return False;
 }

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 
-#include "Files.h"
+#include "File.h"
+#include "Text.h"
 
 namespace platform {
 namespace {
@@ -56,12 +56,20 @@ MappedFile::~MappedFile() {
   gViewBegin = 0;
   gViewEnd = 0;
   if (view_) munmap(view_, viewLength_);
-  if (handle_ >= 0) close(handle_);
+  if (handle_ >= 0) close(static_cast<int>(handle_));
 }
 
 bool MappedFile::Open(const Text& name) {
-  std::string path = NativePath(name).string();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return Adopt(open(ToUtf8(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+bool MappedFile::Open(const File& file) {
+  if (!file.IsOpen()) return false;
+  return Adopt(fcntl(static_cast<int>(file.NativeHandle()), F_DUPFD_CLOEXEC, 0));
+}
+
+bool MappedFile::Adopt(std::intptr_t handle) {
+  const int fd = static_cast<int>(handle);
   if (fd < 0) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -70,6 +78,7 @@ bool MappedFile::Open(const Text& name) {
   }
   InstallHandler();
   gCut = false;
+  if (handle_ >= 0) close(static_cast<int>(handle_));
   handle_ = fd;
   return true;
 }
@@ -78,7 +87,8 @@ const std::uint8_t* MappedFile::View(std::uint64_t offset, std::size_t length) {
   if (handle_ < 0 || length == 0) return nullptr;
   const std::uint64_t base = offset & ~static_cast<std::uint64_t>(gPageSize - 1);
   const std::size_t size = static_cast<std::size_t>(offset - base) + length;
-  void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle_, static_cast<off_t>(base));
+  void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, static_cast<int>(handle_),
+                 static_cast<off_t>(base));
   if (p == MAP_FAILED) return nullptr;
   madvise(p, size, MADV_SEQUENTIAL);
   gViewBegin = reinterpret_cast<std::uintptr_t>(p);

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "Files.h"
 #include "ProgramPath.h"
 #include "RuntimeError.h"
+#include "System.h"
 #include "Text.h"
 
 extern char** environ;

@@ -59,6 +59,10 @@ void InstallSystemText() {
   if (CaseLocale()) SetUpperCaseMapping(&LocaleUpper, &LocaleLower);
 }
 
+std::filesystem::path NativePath(const Text& name) { return std::filesystem::path(ToUtf8(name)); }
+
+Text PathText(const std::filesystem::path& path) { return FromUtf8(path.native()); }
+
 char16_t PathSeparator() { return u'/'; }
 
 Text TreeStartDirectory() { return u"/"; }

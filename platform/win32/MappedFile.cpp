@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "File.h"
 #include "Win32.h"
 
 namespace platform {
@@ -62,7 +63,7 @@ std::uint64_t Granularity() {
   return granularity;
 }
 
-HANDLE FileOf(int handle) { return LongToHandle(handle); }
+HANDLE FileOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 void* MapPart(HANDLE file, std::uint64_t base, std::size_t span) {
   HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
@@ -124,6 +125,20 @@ bool MappedFile::Open(const Text& name) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  return Adopt(reinterpret_cast<std::intptr_t>(file));
+}
+
+bool MappedFile::Open(const File& file) {
+  if (!file.IsOpen()) return false;
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), FileOf(file.NativeHandle()), GetCurrentProcess(), &own,
+                       0, FALSE, DUPLICATE_SAME_ACCESS))
+    return false;
+  return Adopt(reinterpret_cast<std::intptr_t>(own));
+}
+
+bool MappedFile::Adopt(std::intptr_t handle) {
+  HANDLE file = FileOf(handle);
   // Only a regular file with something in it: a device, a pipe or a directory is read, and a
   // mapping of nothing cannot be made.
   BY_HANDLE_FILE_INFORMATION about{};
@@ -136,8 +151,7 @@ bool MappedFile::Open(const Text& name) {
   }
   InstallHandler();
   if (handle_ != -1) CloseHandle(FileOf(handle_));
-  // Kernel handles keep to 32 bits, so that 32- and 64-bit programs can share them.
-  handle_ = HandleToLong(file);
+  handle_ = handle;
   gCut = false;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ErrorOf.h"
+#include "File.h"
 #include "Files.h"
 #include "RecordingDesktop.h"
 #include "RuntimeError.h"
@@ -76,6 +77,97 @@ TEST_F(Files, InputStopsAtTheLengthWhenOpened) {
   Text got;
   while (!FileEof(1)) got += FileReadChar(1);
   EXPECT_EQ(got, u"ab");
+}
+
+TEST_F(Files, SystemFailuresBecomeTheProgramsNumbersWhereverTheyHappen) {
+  using platform::FileOperation;
+  using platform::SystemFault;
+  Text name = dir.Write("a.txt", "abc");
+  {
+    platform::ScopedFileFault fault(FileOperation::Open, SystemFault::TooManyFiles);
+    EXPECT_EQ(ErrorOf([&] { FileOpen(1, name, OpenMode::Input); }), Err::TooManyFiles);
+    EXPECT_FALSE(FileIsOpen(1));
+  }
+  {
+    platform::ScopedFileFault fault(FileOperation::Read, SystemFault::DeviceError);
+    FileOpen(1, name, OpenMode::Input);
+    EXPECT_EQ(ErrorOf([] { FileReadChar(1); }), Err::DeviceIOError);
+    FileClose(1);
+  }
+  {
+    // The disk fills up at the second write of the buffer: the first one's lines are kept.
+    platform::ScopedFileFault fault(FileOperation::Write, SystemFault::DiskFull, 1);
+    FileOpen(2, dir.Name("out.txt"), OpenMode::Output);
+    const std::string block(40000, 'x');
+    FileWriteBytes(2, block);
+    EXPECT_EQ(ErrorOf([&] { FileWriteBytes(2, block); }), 0);
+    EXPECT_EQ(ErrorOf([&] { FileWriteBytes(2, block); }), Err::DiskFull);
+    EXPECT_EQ(ErrorOf([] { FileClose(2); }), 0);
+    EXPECT_FALSE(FileIsOpen(2));
+    EXPECT_EQ(dir.Read("out.txt"), block);
+  }
+  {
+    platform::ScopedFileFault outer(FileOperation::Open, SystemFault::DiskFull);
+    {
+      platform::ScopedFileFault inner(FileOperation::Open, SystemFault::AccessDenied);
+      EXPECT_EQ(ErrorOf([&] { FileOpen(1, name, OpenMode::Input); }), Err::PathFileAccessError);
+    }
+    EXPECT_EQ(ErrorOf([&] { FileOpen(1, name, OpenMode::Input); }), Err::DiskFull);
+  }
+  // The seam is gone with its scope.
+  FileOpen(1, name, OpenMode::Input);
+  EXPECT_EQ(FileReadChar(1), u'a');
+}
+
+TEST_F(Files, AFullDiskAtTheCloseIsReportedThere) {
+  platform::ScopedFileFault fault(platform::FileOperation::Write, platform::SystemFault::DiskFull);
+  FileOpen(2, dir.Name("out.txt"), OpenMode::Append);
+  FilePrintLine(2, u"buffered");
+  EXPECT_EQ(ErrorOf([] { FileClose(2); }), Err::DiskFull);
+  EXPECT_FALSE(FileIsOpen(2));
+}
+
+// Two numbers appending to one file stand for two programs doing so: each line arrives whole,
+// also where a line does not fit in what is left of a buffer.
+TEST_F(Files, AppendsInterleaveWholeLines) {
+  Text name = dir.Name("shared.txt");
+  FileOpen(2, name, OpenMode::Append);
+  FileOpen(3, name, OpenMode::Append);
+  const Text a(997, u'a'), b(997, u'b');
+  for (int i = 0; i < 300; ++i) {
+    FilePrintLine(2, a);
+    FilePrintLine(3, b);
+  }
+  FileClose(2);
+  FileClose(3);
+  std::string all = dir.Read("shared.txt");
+  ASSERT_EQ(all.size(), 600u * 999u);
+  int as = 0;
+  for (std::size_t at = 0; at < all.size(); at += 999) {
+    const std::string line = all.substr(at, 999);
+    ASSERT_TRUE(line == std::string(997, 'a') + "\r\n" || line == std::string(997, 'b') + "\r\n")
+        << "torn at " << at;
+    as += line[0] == 'a';
+  }
+  EXPECT_EQ(as, 300);
+}
+
+TEST_F(Files, AReadOnlyFileIsNotWrittenInAnyMode) {
+  Text name = dir.Write("ro.txt", "old\r\n");
+  std::filesystem::permissions(dir.path() / "ro.txt", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read);
+  for (OpenMode mode : {OpenMode::Append, OpenMode::Output}) {
+    EXPECT_EQ(ErrorOf([&] { FileOpen(2, name, mode); }), Err::PathFileAccessError);
+    EXPECT_FALSE(FileIsOpen(2));
+  }
+  EXPECT_EQ(dir.Read("ro.txt"), "old\r\n");
+}
+
+TEST_F(Files, TheHandleOfAnOpenNumberAnswersTheLengthAtOpening) {
+  Text name = dir.Write("a.txt", "abcdef");
+  FileOpen(1, name, OpenMode::Input);
+  EXPECT_EQ(FileHandleOf(1).Length(), 6u);
+  EXPECT_EQ(ErrorOf([] { FileHandleOf(2); }), Err::BadFileNameOrNumber);
 }
 
 TEST_F(Files, KillAndLength) {

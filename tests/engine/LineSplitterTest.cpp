@@ -23,8 +23,8 @@ struct Outcome {
   bool overflow = false;
 };
 
-// The rules as written: lines end at CR, an LF right after a CR is dropped, the search goes on
-// one position after every occurrence, 16-bit positions and counts.
+// The rules as written: a line ends at a CR, together with an LF right after it, or at an LF;
+// the search goes on one position after every occurrence, 16-bit positions and counts.
 Outcome Reference(const std::string& bytes, const Options& o, const Text& name,
                   std::int64_t lineLimit) {
   Outcome r;
@@ -42,8 +42,8 @@ Outcome Reference(const std::string& bytes, const Options& o, const Text& name,
   std::int64_t number = 0;
   while (i < bytes.size()) {
     std::string raw;
-    while (i < bytes.size() && bytes[i] != '\r') raw += bytes[i++];
-    if (i < bytes.size() && ++i < bytes.size() && bytes[i] == '\n') ++i;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') raw += bytes[i++];
+    if (i < bytes.size() && bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
     if (++number > lineLimit) return r.overflow = true, r;
     const Text line = FromCodePage(raw);
     const Text upper = o.caseSensitive ? line : UCase(line);
@@ -175,14 +175,12 @@ TEST_F(Lines_, AgreesWithTheRulesAroundPosition32767) {
 }
 
 TEST_F(Lines_, FindAgreesWithAPlainSearch) {
-  const std::string alphabet = std::string("abcA \r") + "\xE9\xC9\xFF\x9F";
+  const std::string alphabet = std::string("abcA \r\n") + "\xE9\xC9\xFF\x9F";
   for (const char* instructions : {"plain", "sse2", static_cast<const char*>(nullptr)}) {
     ForceByteSearchInstructions(instructions);
     SCOPED_TRACE(ByteSearchInstructions());
     for (int round = 0; round < 3000; ++round) {
-      // Now and then long and full of CRs, so that the line-end counts are summed on the way.
-      std::string data = round % 20 == 0 ? Bytes(std::string(30, '\r') + alphabet, Pick(40000))
-                                         : Bytes(alphabet, Pick(300));
+      std::string data = Bytes(alphabet, round % 20 == 0 ? Pick(40000) : Pick(300));
       Text target = FromCodePage(Bytes(alphabet, 1 + Pick(4)));
       bool caseSensitive = Pick(2) == 0;
       Needle needle(target, caseSensitive);
@@ -191,17 +189,11 @@ TEST_F(Lines_, FindAgreesWithAPlainSearch) {
       std::size_t from = data.empty() ? 0 : Pick(static_cast<int>(data.size()));
       std::size_t to = from + Pick(static_cast<int>(data.size() - from) + 1);
       std::size_t expected = kNotFound;
-      if (want.find(u'\r') == Text::npos) {
+      if (want.find_first_of(u"\r\n") == Text::npos) {
         std::size_t f = hay.substr(0, to).find(want, from);
         if (f != Text::npos) expected = f;
       }
       auto p = reinterpret_cast<const std::uint8_t*>(data.data());
-      // Counting the CRs before the occurrence, or in the whole range, in the same pass.
-      std::size_t crs = 5;
-      std::size_t stop = expected == kNotFound ? to : expected;
-      ASSERT_EQ(needle.FindCounting(p, from, to, crs), expected);
-      ASSERT_EQ(crs, 5 + static_cast<std::size_t>(
-                             std::count(data.begin() + from, data.begin() + stop, '\r')));
       ASSERT_EQ(needle.Find(p, from, to), expected)
           << ::testing::PrintToString(data) << " " << ::testing::PrintToString(ToUtf8(target))
           << " " << from << " " << to << " " << caseSensitive;
@@ -212,17 +204,20 @@ TEST_F(Lines_, FindAgreesWithAPlainSearch) {
 TEST_F(Lines_, LineEndHelpersAgreeWithAPlainLoop) {
   for (const char* instructions : {"plain", "sse2", static_cast<const char*>(nullptr)}) {
     ForceByteSearchInstructions(instructions);
+    SCOPED_TRACE(ByteSearchInstructions());
     for (int round = 0; round < 500; ++round) {
-      std::string data = Bytes(std::string("ab\r"), Pick(Pick(2) ? 80 : 3000));
+      std::string data = Bytes(Pick(2) ? "ab\r\n" : "abcdefgh\r\n", Pick(Pick(2) ? 80 : 3000));
       auto b = reinterpret_cast<const std::uint8_t*>(data.data());
       auto e = b + data.size();
-      std::size_t first = data.find('\r'), last = data.rfind('\r');
-      const std::uint8_t* f = FindByte(b, e, '\r');
-      const std::uint8_t* l = FindLastByte(b, e, '\r');
-      EXPECT_EQ(f ? static_cast<std::size_t>(f - b) : std::string::npos, first);
-      EXPECT_EQ(l ? static_cast<std::size_t>(l - b) : std::string::npos, last);
-      EXPECT_EQ(CountByte(b, e, '\r'),
-                static_cast<std::size_t>(std::count(data.begin(), data.end(), '\r')));
+      std::size_t first = data.find_first_of("\r\n"), last = data.find_last_of("\r\n");
+      std::size_t ends = 0;
+      for (std::size_t i = 0; i < data.size(); ++i)
+        ends += data[i] == '\n' || (data[i] == '\r' && data.compare(i, 2, "\r\n") != 0);
+      const std::uint8_t* f = FindLineEnd(b, e);
+      const std::uint8_t* l = FindLastLineEnd(b, e);
+      ASSERT_EQ(f ? static_cast<std::size_t>(f - b) : std::string::npos, first);
+      ASSERT_EQ(l ? static_cast<std::size_t>(l - b) : std::string::npos, last);
+      ASSERT_EQ(CountLineEnds(b, e), ends) << ::testing::PrintToString(data);
     }
   }
 }

@@ -167,13 +167,16 @@ TEST_F(SearchFile_, LineEnds) {
   const Case cases[] = {
       {"a\rbc\r\n", u"b", 1, "0002 bc\r\n"},  // only an LF is skipped after a CR
       {"a\rbc\r\n", u"a", 1, "0001 a\r\n"},
-      {"x\ry\rxz", u"x", 2, "0001 x\r\n0003 xz\r\n"},  // lone CRs lose nothing
-      {"ax\nbx\nc", u"x", 2, "0001 ax\nbx\nc\r\n"},    // LF only: one line
-      {"a\r\nlast x", u"x", 1, "0002 last x\r\n"},     // no line end after the last line
+      {"x\ry\rxz", u"x", 2, "0001 x\r\n0003 xz\r\n"},    // lone CRs lose nothing
+      {"ax\nbx\nc", u"x", 2, "0001 ax\r\n0002 bx\r\n"},  // a lone LF ends a line too
+      {"a\nb", u"b", 1, "0002 b\r\n"},
+      {"a\n\r\nb", u"b", 1, "0003 b\r\n"},  // LF, then an empty line ended by CR LF
+      {"x\n\nx\r\rx\n", u"x", 3, "0001 x\r\n0003 x\r\n0005 x\r\n"},
+      {"a\r\nlast x", u"x", 1, "0002 last x\r\n"},  // no line end after the last line
       {"x\r\n\r\n\r\nx\r\n", u"x", 2, "0001 x\r\n0004 x\r\n"},
       {"x\r\r\nx", u"x", 2, "0001 x\r\n0003 x\r\n"},  // CR CR LF: an empty line between
-      {"a\r\nxb", u"\nx", 0, ""},                     // the LF after a CR is in no line
-      {"a\r\n\nxb", u"\nx", 1, "0002 \nxb\r\n"},
+      {"a\r\nxb", u"\nx", 0, ""},                     // no line holds a line end
+      {"a\r\n\nxb", u"\nx", 0, ""},
       {"a\r\rx", u"x", 1, "0003 x\r\n"},
       {std::string("a\0b cat\r\n", 9), u"cat", 1, std::string("0001 a\0b cat\r\n", 14)},
       {std::string("\0cat\0", 5), Text(u"\0cat", 4), 1, std::string("0001 \0cat\0\r\n", 12)},
@@ -200,7 +203,7 @@ TEST_F(SearchFile_, LastLineCutOffByTheEndIsFollowedByTheNoMatchStep) {
 // two is reached exactly, without the overflow that a third line would cause.
 TEST_F(SearchFile_, NoEmptyLineAfterTheLastLineEnd) {
   TheScanTuning().lineLimit = 2;
-  for (const char* bytes : {"x\r\nx\r\n", "x\rx\r", "x\r\nx"}) {
+  for (const char* bytes : {"x\r\nx\r\n", "x\rx\r", "x\r\nx", "x\nx\n", "x\rx\n"}) {
     SCOPED_TRACE(bytes);
     Reset();
     EXPECT_EQ(Search(bytes, u"x"), 2);
@@ -334,5 +337,18 @@ TEST_F(SearchFile_, LinesAndOccurrencesAcrossBlockBoundaries) {
     EXPECT_EQ(Box(), want);
   }
 }
+
+#ifdef __linux__
+// The system's own files tell a length of 0 whatever they hold.
+TEST_F(SearchFile_, FileThatTellsNoLengthIsReadToItsEnd) {
+  behavior.FileAdd(u"/proc/self/status");
+  behavior.Target(u"VmPeak:");
+  behavior.DisplayLineOfText(False);
+  behavior.DisplayLineNumbers(True);
+  EXPECT_EQ(Tolva(behavior, &box), 1);
+  EXPECT_EQ(Box().size(), 7u) << Box();  // "00NN " and CR LF: one numbered line
+  EXPECT_TRUE(desktop.messages.empty());
+}
+#endif
 
 }  // namespace

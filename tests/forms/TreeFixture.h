@@ -33,20 +33,31 @@ class TreeFixture : public ::testing::Test {
   TempDir dir;
   std::filesystem::path Root() const { return dir.path() / "root"; }
   Text RootText() const { return FromUtf8(Root().string()); }
+  // Names are UTF-8, also where the system's narrow names are in another code page.
+  static std::filesystem::path Name(const std::string& relative) {
+    return std::filesystem::path(std::u8string(relative.begin(), relative.end()));
+  }
   void MakeDir(const std::string& relative) {
-    std::filesystem::create_directories(Root() / relative);
+    std::filesystem::create_directories(Root() / Name(relative));
   }
   void MakeFile(const std::string& relative) {
-    std::filesystem::create_directories((Root() / relative).parent_path());
-    std::ofstream(Root() / relative) << "x";
+    std::filesystem::create_directories((Root() / Name(relative)).parent_path());
+    std::ofstream(Root() / Name(relative)) << "x";
   }
 };
+
+// A text with the system's path separator written as "/", so that expectations read the same on
+// every system.
+inline std::string Slashed(std::string s) {
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
 
 // Each node as "full path" for a leaf, "full path/" for a node with children, in the tree's own
 // order (each node followed by everything below it).
 inline void Walk(const std::vector<Node*>& nodes, std::vector<std::string>& out) {
   for (Node* n : nodes) {
-    out.push_back(ToUtf8(n->FullPath()) + (n->Children().empty() ? "" : "/"));
+    out.push_back(Slashed(ToUtf8(n->FullPath())) + (n->Children().empty() ? "" : "/"));
     Walk(n->Children(), out);
   }
 }
@@ -73,7 +84,7 @@ inline std::vector<std::string> Sorted(std::vector<std::string> v) {
 // The node with this full path, or nullptr.
 inline Node* Find(const std::vector<Node*>& nodes, const std::string& path) {
   for (Node* n : nodes) {
-    if (ToUtf8(n->FullPath()) == path) return n;
+    if (Slashed(ToUtf8(n->FullPath())) == path) return n;
     if (Node* below = Find(n->Children(), path)) return below;
   }
   return nullptr;

@@ -1,6 +1,8 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -61,7 +63,8 @@ TEST_F(LoadTree, EveryEntryIsANodeAndOnlyDirectoriesHaveChildren) {
   EXPECT_EQ(Keys(tree.Roots()), added.keys);
   // Within one directory the nodes come in the order the directory lists its entries.
   std::vector<std::string> listed, shown;
-  for (const auto& e : fs::directory_iterator(Root() / "a")) listed.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(Root() / "a"))
+    listed.push_back(e.path().filename().string());
   Node* a = Find(tree.Roots(), "a");
   ASSERT_NE(a, nullptr);
   for (Node* c : a->Children()) shown.push_back(ToUtf8(c->GetText()));
@@ -93,6 +96,9 @@ TEST_F(LoadTree, ADirectoryAtTheDepthLimitIsShownButNotListed) {
 }
 
 TEST_F(LoadTree, SymbolicLinksAreEntriesButNeverDescended) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links need rights that a Windows user seldom has";
+#endif
   MakeFile("a/b.txt");
   fs::create_directory_symlink(Root() / "a", Root() / "linkdir");
   fs::create_directory_symlink(Root(), Root() / "a" / "loop");
@@ -157,6 +163,7 @@ TEST_F(LoadTree, EntriesGoUnderTheGivenParentWithTheGivenPattern) {
                                          "top/sub.log/d.txt"}));
 }
 
+#ifndef _WIN32
 TEST_F(LoadTree, ADirectoryThatCannotBeListedKeepsItsNode) {
   if (geteuid() == 0) GTEST_SKIP() << "root lists every directory";
   MakeFile("a/locked/inside.txt");
@@ -167,7 +174,6 @@ TEST_F(LoadTree, ADirectoryThatCannotBeListedKeepsItsNode) {
   EXPECT_EQ(Sorted(Shape(tree)), Sorted({"a/", "a/locked", "a/ok.txt"}));
 }
 
-#ifndef _WIN32
 // A chain of directories deeper than the system's longest path: each one is listed as long as
 // its own path fits, and the first that cannot be listed is still a node, without children.
 TEST_F(LoadTree, ADirectoryBeyondTheLongestPathKeepsItsNode) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RecordingDesktop.h"
+#include "System.h"
 #include "TreeFixture.h"
 #include "frmTreeView.h"
 
@@ -38,7 +39,7 @@ TEST_F(TreeBrowser, OpensEmptyWithItsLayout) {
   EXPECT_EQ(form.Height(), 8850);
   EXPECT_EQ(form.Left(), -1);
   EXPECT_EQ(form.tvDir.FontOf(), (Font{u"Courier New", 9.75, false}));
-  EXPECT_EQ(form.tvDir.PathSeparator(), u"/");
+  EXPECT_EQ(form.tvDir.PathSeparator(), Text(1, platform::PathSeparator()));
   EXPECT_EQ(form.tvDir.Width(), 10095);
   EXPECT_EQ(form.cmdInit.Caption(), u"Init Tree");
   EXPECT_EQ(form.cmdInit.Left(), 8820);
@@ -62,7 +63,7 @@ TEST_F(TreeBrowser, NodeClickShowsTheFullPath) {
   form.tvDir.UserNodeClick(At("a"));
   EXPECT_EQ(ToUtf8(form.lblInfo.Caption()), "a");
   form.tvDir.UserNodeClick(At("a/b/c.txt"));
-  EXPECT_EQ(ToUtf8(form.lblInfo.Caption()), "a/b/c.txt");
+  EXPECT_EQ(Slashed(ToUtf8(form.lblInfo.Caption())), "a/b/c.txt");
 }
 
 TEST_F(TreeBrowser, DoubleClickTellsPathThenKey) {
@@ -80,7 +81,9 @@ TEST_F(TreeBrowser, DoubleClickTellsPathThenKey) {
     desktop.messages.clear();
     form.tvDir.UserNodeClick(At(c.path));
     form.tvDir.UserDblClick();
-    EXPECT_EQ(desktop.Texts(), c.texts);
+    std::vector<std::string> texts = desktop.Texts();
+    for (std::string& t : texts) t = Slashed(t);
+    EXPECT_EQ(texts, c.texts);
     for (const ShownMessage& m : desktop.messages) {
       EXPECT_EQ(m.buttons, MsgButtons::OK);
       EXPECT_EQ(m.icon, MsgIcon::None);

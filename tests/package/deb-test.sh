@@ -5,6 +5,7 @@
 # found beside it; without them it reports an error, which this test also sees).
 set -euo pipefail
 BUILD=$1
+CPACK=${2:-cpack}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-deb.XXXXXX")
 xvfb=
 cleanup() {
@@ -17,12 +18,12 @@ fail() {
   exit 1
 }
 
-cpack --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+"$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack"; }
 deb=$work/out/tolva_1.01_amd64.deb
 [ -f "$deb" ] || fail "no $deb: $(ls "$work/out")"
 
-[ "$(dpkg-deb -f "$deb" Package Version Maintainer)" = $'Package: tolva\nVersion: 1.01\nMaintainer: Tolva Developers' ] ||
+[ "$(dpkg-deb -f "$deb" Package Version Maintainer)" = $'Package: tolva\nVersion: 1.01\nMaintainer: Tolva Developers <tolva@example.org>' ] ||
   fail "control fields: $(dpkg-deb -f "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6; do
@@ -45,6 +46,14 @@ files=$(dpkg-deb -c "$deb" | grep -v '^d' | sed 's/^\([^ ]* *\)\{5\}//' | LC_ALL
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+
+# The desktop's pieces: valid entries, and *.tlv known as Tolva's type once the database is built.
+desktop-file-validate "$root/usr/share/applications/"*.desktop || fail "desktop-file-validate"
+[ "$(grep -h '^Exec=' "$root/usr/share/applications/"{tolva,tolva-window}.desktop)" = $'Exec=tolva -f %f\nExec=tolva' ] ||
+  fail "the entries start: $(grep -h '^Exec=' "$root/usr/share/applications/"*.desktop)"
+update-mime-database "$root/usr/share/mime" >/dev/null 2>&1 || fail "update-mime-database"
+grep -qxF 'application/x-tolva-options:*.tlv' "$root/usr/share/mime/globs" ||
+  fail "the type's globs: $(cat "$root/usr/share/mime/globs")"
 export HOME=$work/home TOLVA_REGISTRY_DIR=$work/home/registry TMPDIR=$work
 export XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
 mkdir -p "$HOME"

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,29 @@ TEST_F(Tolvarun, AnOptionsFileThatDoesNotLoadRunsNoSearch) {
   o = Run({dir.Str("missing.tlv")});
   EXPECT_EQ(o.err, "oops: LoadOptions(): Error 53, File not found\n");
   EXPECT_EQ(o.status, 1);
+}
+
+TEST_F(Tolvarun, AFifoIsRefusedAtOnceAndTheRunGoesOn) {
+  dir.Write("a.txt", "needle\r\n");
+  ASSERT_EQ(mkfifo(dir.Str("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dir.Str("fifo.tlv").c_str(), 0600), 0);
+  alarm(20);  // nobody writes to the FIFOs: waiting for them would never end
+  Outcome o = Run({ToUtf8(
+      dir.Write("s.tlv", Options(" 3 ", false, false, false, "needle", {"fifo", "a.txt"})))});
+  EXPECT_EQ(o.err,
+            "oops: " + dir.Str("fifo") + ": Error 75, Path/File access error\n1 match found\n");
+  o = Run({dir.Str("fifo.tlv")});
+  EXPECT_EQ(o.err, "oops: LoadOptions(): Error 75, Path/File access error\n");
+  EXPECT_EQ(o.status, 1);
+  alarm(0);
+}
+
+TEST_F(Tolvarun, AnOptionsFileNameOfAnyBytesIsReportedWithItsNumber) {
+  for (const char* leaf : {"x\xED\xA0\x80.tlv", "x\xF4\x90\x80\x80.tlv"}) {
+    Outcome o = Run({dir.Str(leaf)});
+    EXPECT_EQ(o.err, "oops: LoadOptions(): Error 53, File not found\n") << leaf;
+    EXPECT_EQ(o.status, 1);
+  }
 }
 
 TEST_F(Tolvarun, Usage) {

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "CommandButton.h"
 #include "CommonDialog.h"
 #include "ErrorOf.h"
 #include "Form.h"
+#include "Frame.h"
+#include "Label.h"
+#include "MenuItem.h"
 #include "OptionButton.h"
 #include "PictureButton.h"
+#include "ProgressBar.h"
 #include "RecordingDesktop.h"
 #include "RuntimeError.h"
+#include "TabContainer.h"
 #include "TempDir.h"
 #include "TextBox.h"
 #include "TreeView.h"
@@ -48,7 +57,7 @@ TEST(Controls, ChangeAndClickRaiseOnlyOnARealChange) {
 
 TEST(Controls, SelectingAnOptionButtonClearsTheOthersOfItsContainerOnly) {
   Form form("f");
-  Control frameA(form, "a"), frameB(form, "b");
+  Frame frameA(form, "a"), frameB(form, "b");
   OptionButton a1(form, "a1"), a2(form, "a2"), b1(form, "b1");
   a1.Container(frameA);
   a2.Container(frameA);
@@ -153,4 +162,106 @@ TEST(Controls, LoadPictureChecksTheFile) {
   EXPECT_EQ(ErrorOf([&] { LoadPicture(dir.Name("missing.gif")); }), Err::FileNotFound);
   Text text = dir.Write("b.gif", "not a picture");
   EXPECT_EQ(ErrorOf([&] { LoadPicture(text); }), Err::InvalidPicture);
+}
+
+namespace {
+// Records what a form, a menu item and a text box tell their views.
+struct Recorder : FormHost, MenuView, ControlView {
+  void FormShown(Form&) override { seen.push_back("shown"); }
+  void FormUnloaded(Form&) override { seen.push_back("unloaded"); }
+  void FormChanged(Form&, FormProperty p) override {
+    seen.push_back("form " + std::to_string(static_cast<int>(p)));
+  }
+  void FormDestroyed(Form&) override {}
+  void Changed(MenuProperty p) override {
+    seen.push_back("menu " + std::to_string(static_cast<int>(p)));
+  }
+  void Changed(Property p, int index) override {
+    seen.push_back("control " + std::to_string(static_cast<int>(p)) + " " + std::to_string(index));
+  }
+  std::vector<std::string> seen;
+};
+}  // namespace
+
+TEST(Controls, FormsMenusAndTextBoxesTellTheirViewsEachRealChange) {
+  Recorder r;
+  SetFormHost(&r);
+  {
+    Form form("f");
+    MenuItem item(form, "item");
+    TextBox box(form, "box");
+    item.Attach(&r);
+    box.Attach(&r);
+    form.Caption(u"A");
+    form.Caption(u"A");
+    form.Size(100, 200);
+    form.Place(1, 2);
+    form.BackColor(RGB(1, 2, 3));
+    form.BorderStyle(FormBorder::FixedDialog);
+    form.ShowInTaskbar(False);
+    form.Show();
+    item.Caption(u"&Go");
+    item.Enabled(False);
+    item.Enabled(0);
+    item.Checked(True);
+    item.Visible(False);
+    box.AppendText(u"ab");
+    box.AppendText(u"");
+    box.AppendText(u"\r\n");
+    form.Unload();
+    item.Attach(nullptr);
+    box.Attach(nullptr);
+  }
+  SetFormHost(nullptr);
+  // The number after "control 8" is where the appended text starts.
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"form 0", "form 1", "form 2", "form 3", "form 4",
+                                              "form 4", "shown", "menu 0", "menu 1", "menu 2",
+                                              "menu 3", "control 8 0", "control 8 2", "unloaded"}));
+}
+
+TEST(Controls, EveryKindReachesItsOwnVisit) {
+  struct Kinds : ControlVisitor {
+    void Visit(Label&) override { seen += "label "; }
+    void Visit(TextBox&) override { seen += "text "; }
+    void Visit(ComboBox&) override { seen += "combo "; }
+    void Visit(CheckBox&) override { seen += "check "; }
+    void Visit(OptionButton&) override { seen += "option "; }
+    void Visit(PictureButton&) override { seen += "picture "; }
+    void Visit(CommandButton&) override { seen += "command "; }
+    void Visit(Frame&) override { seen += "frame "; }
+    void Visit(TabContainer&) override { seen += "tabs "; }
+    void Visit(ProgressBar&) override { seen += "progress "; }
+    void Visit(TreeView&) override { seen += "tree "; }
+    std::string seen;
+  } kinds;
+  Form form("f");
+  Label a(form, "a");
+  TextBox b(form, "b");
+  ComboBox c(form, "c");
+  CheckBox d(form, "d");
+  OptionButton e(form, "e");
+  PictureButton f(form, "f");
+  CommandButton g(form, "g");
+  Frame h(form, "h");
+  TabContainer i(form, "i");
+  ProgressBar j(form, "j");
+  TreeView k(form, "k");
+  for (Control* control : form.Controls()) control->Accept(kinds);
+  EXPECT_EQ(kinds.seen, "label text combo check option picture command frame tabs progress tree ");
+}
+
+TEST(Controls, AFormHasOneDefaultAndOneCancelButton) {
+  Form form("f");
+  CommandButton ok(form, "ok"), other(form, "other");
+  EXPECT_EQ(form.DefaultButton(), nullptr);
+  ok.Default(True);
+  ok.Cancel(True);
+  EXPECT_EQ(form.DefaultButton(), &ok);
+  other.Default(True);
+  EXPECT_EQ(form.DefaultButton(), &other);
+  EXPECT_FALSE(ok.Default());
+  ok.Default(False);  // no longer the default: clears nothing
+  EXPECT_EQ(form.DefaultButton(), &other);
+  ok.Cancel(False);
+  EXPECT_EQ(form.CancelButton(), nullptr);
 }

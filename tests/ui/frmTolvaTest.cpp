@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "RecordingDesktop.h"
 #include "RuntimeError.h"
+#include "System.h"
 #include "TempDir.h"
 #include "basGlobal.h"
 #include "frmTolva.h"
@@ -226,10 +227,12 @@ TEST_F(FrmTolvaTest, BrowseAddsEveryChosenFile) {
     Text answer;
     Texts entries;
   };
-  for (const Case& c : {Case{u"/data/one.txt", {u"/data/one.txt"}},
-                        Case{Text(u"/data\0a.txt\0b.txt\0c.txt", 23),
-                             {u"/data/a.txt", u"/data/b.txt", u"/data/c.txt"}},
-                        Case{Text(u"/\0a.txt\0b.txt", 13), {u"//a.txt", u"//b.txt"}}}) {
+  const Text sep(1, platform::PathSeparator());
+  for (const Case& c :
+       {Case{u"/data/one.txt", {u"/data/one.txt"}},
+        Case{Text(u"/data\0a.txt\0b.txt\0c.txt", 23),
+             {u"/data" + sep + u"a.txt", u"/data" + sep + u"b.txt", u"/data" + sep + u"c.txt"}},
+        Case{Text(u"/\0a.txt\0b.txt", 13), {u"/" + sep + u"a.txt", u"/" + sep + u"b.txt"}}}) {
     f.picClear.UserClick();
     desktop.dialogAnswers.push_back({true, c.answer});
     f.picBrowse.UserClick();

@@ -6,6 +6,7 @@
 class CheckBox : public CaptionedControl {
  public:
   using CaptionedControl::CaptionedControl;
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
   Integer Value() const { return value_; }
   // Any value other than 0 sets the box.
   void Value(Integer value) {

@@ -9,6 +9,7 @@
 class ComboBox : public Control {
  public:
   using Control::Control;
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
 
   // Error 6 when the list holds more than 32767 entries.
   Integer ListCount() const;

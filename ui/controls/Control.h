@@ -8,6 +8,35 @@
 #include "Types.h"
 
 class Form;
+class Label;
+class TextBox;
+class ComboBox;
+class CheckBox;
+class OptionButton;
+class PictureButton;
+class CommandButton;
+class Frame;
+class TabContainer;
+class ProgressBar;
+class TreeView;
+
+// One call per kind of control: a backend makes its widgets through it, so that a kind it does
+// not handle is a compile error instead of a control left without a widget.
+class ControlVisitor {
+ public:
+  virtual ~ControlVisitor() = default;
+  virtual void Visit(Label& control) = 0;
+  virtual void Visit(TextBox& control) = 0;
+  virtual void Visit(ComboBox& control) = 0;
+  virtual void Visit(CheckBox& control) = 0;
+  virtual void Visit(OptionButton& control) = 0;
+  virtual void Visit(PictureButton& control) = 0;
+  virtual void Visit(CommandButton& control) = 0;
+  virtual void Visit(Frame& control) = 0;
+  virtual void Visit(TabContainer& control) = 0;
+  virtual void Visit(ProgressBar& control) = 0;
+  virtual void Visit(TreeView& control) = 0;
+};
 
 // An event handler of a form: called synchronously, before the change that raised it returns.
 using Handler = std::function<void()>;
@@ -39,7 +68,7 @@ enum class Property {
   Color,
   Focus,     // the program asks for the keyboard focus
   Text,      // text, caption or label
-  Appended,  // text added at the end (a text box)
+  Appended,  // text added at the end (a text box); index: where the added text starts
   Value,     // value, selection or position
   Picture,
   ItemAdded,    // index: the new entry
@@ -66,6 +95,8 @@ class Control {
 
   const std::string& Name() const { return name_; }
   Form& Owner() const { return form_; }
+  // Calls the visitor's Visit for this control's kind.
+  virtual void Accept(ControlVisitor& visitor) = 0;
 
   // The frame or tab container that holds the control (nullptr: the form itself), and for a tab
   // container the tab it stands on.

@@ -9,14 +9,24 @@
 
 class MenuItem;
 class Form;
+class CommandButton;
 
-// Whoever puts forms on the screen (the Qt backend); without one, forms live only as objects.
+// What changed in a form, so that its window refreshes just that.
+enum class FormProperty {
+  Caption,
+  Size,
+  Place,
+  BackColor,
+  Border,  // border style or taskbar presence
+};
+
+// Whoever puts forms on the screen (a backend); without one, forms live only as objects.
 class FormHost {
  public:
   virtual ~FormHost() = default;
   virtual void FormShown(Form& form) = 0;
   virtual void FormUnloaded(Form& form) = 0;
-  virtual void FormChanged(Form& form) = 0;  // caption
+  virtual void FormChanged(Form& form, FormProperty property) = 0;
   virtual void FormDestroyed(Form& form) = 0;
 };
 FormHost* TheFormHost();
@@ -36,18 +46,18 @@ class Form {
   const Text& Caption() const { return caption_; }
   void Caption(const Text& caption);
   // The outer size in twips; Left and Top are -1 while the system chooses the place.
-  void Size(Long width, Long height) { width_ = width, height_ = height; }
+  void Size(Long width, Long height);
   Long Width() const { return width_; }
   Long Height() const { return height_; }
-  void Place(Long left, Long top) { left_ = left, top_ = top; }
+  void Place(Long left, Long top);
   Long Left() const { return left_; }
   Long Top() const { return top_; }
   Color BackColor() const { return backColor_; }
-  void BackColor(Color color) { backColor_ = color; }
+  void BackColor(Color color);
   FormBorder BorderStyle() const { return border_; }
-  void BorderStyle(FormBorder border) { border_ = border; }
+  void BorderStyle(FormBorder border);
   Boolean ShowInTaskbar() const { return showInTaskbar_; }
-  void ShowInTaskbar(Boolean show) { showInTaskbar_ = show; }
+  void ShowInTaskbar(Boolean show);
 
   // Runs the load event unless the form is loaded already. Errors of the event pass to the
   // caller.
@@ -64,6 +74,13 @@ class Form {
   Handler OnLoad;
   Handler OnUnload;
 
+  // The buttons that Enter and Esc click anywhere in the form (nullptr: none).
+  CommandButton* DefaultButton() const { return defaultButton_; }
+  CommandButton* CancelButton() const { return cancelButton_; }
+  // For CommandButton: makes button the one (or, with nullptr, clears it if it was that one).
+  void DefaultButton(CommandButton* button, CommandButton* was);
+  void CancelButton(CommandButton* button, CommandButton* was);
+
   // Every control and menu item of the form, in the order they were made.
   const std::vector<Control*>& Controls() const { return controls_; }
   const std::vector<MenuItem*>& MenuItems() const { return menuItems_; }
@@ -71,6 +88,8 @@ class Form {
   void Register(MenuItem& item) { menuItems_.push_back(&item); }
 
  private:
+  void Changed(FormProperty property);
+
   std::string name_;
   Text caption_;
   Long width_ = 4800, height_ = 3600;
@@ -80,6 +99,8 @@ class Form {
   Boolean showInTaskbar_ = True;
   bool loaded_ = false;
   Boolean visible_ = False;
+  CommandButton* defaultButton_ = nullptr;
+  CommandButton* cancelButton_ = nullptr;
   std::vector<Control*> controls_;
   std::vector<MenuItem*> menuItems_;
 };

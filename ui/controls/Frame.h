@@ -5,4 +5,5 @@
 class Frame : public CaptionedControl {
  public:
   using CaptionedControl::CaptionedControl;
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
 };

@@ -6,6 +6,7 @@
 class OptionButton : public CaptionedControl {
  public:
   using CaptionedControl::CaptionedControl;
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
   Boolean Value() const { return value_; }
   // True selects the button; False clears it without raising anything.
   void Value(Boolean value);

@@ -16,6 +16,7 @@ Picture LoadPicture(const Text& path);
 class PictureButton : public Control {
  public:
   using Control::Control;
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
   const Picture& Image() const { return picture_; }
   void Image(const Picture& picture) {
     picture_ = picture;

@@ -5,6 +5,7 @@
 class ProgressBar : public Control {
  public:
   using Control::Control;
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
   double Min() const { return min_; }
   double Max() const { return max_; }
   double Value() const { return value_; }

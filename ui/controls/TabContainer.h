@@ -6,8 +6,10 @@
 
 class TabContainer : public Control {
  public:
+  // The number of tabs is fixed when the container is made.
   TabContainer(Form& form, std::string name, int tabs = 2)
       : Control(form, std::move(name)), captions_(tabs) {}
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
   int Tabs() const { return static_cast<int>(captions_.size()); }
   const Text& TabCaption(int tab) const { return captions_.at(tab); }
   void TabCaption(int tab, const Text& caption) {

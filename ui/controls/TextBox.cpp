@@ -1,5 +1,8 @@
 #include "TextBox.h"
 
+#include <algorithm>
+#include <climits>
+
 void TextBox::SetText(const Text& text) {
   if (text_ == text) return;
   text_ = text;
@@ -9,7 +12,8 @@ void TextBox::SetText(const Text& text) {
 
 void TextBox::AppendText(const Text& text) {
   if (text.empty()) return;
+  size_t start = text_.size();
   text_ += text;
-  Notify(Property::Appended);
+  Notify(Property::Appended, static_cast<int>(std::min<size_t>(start, INT_MAX)));
   Fire(OnChange);
 }

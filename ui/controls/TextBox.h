@@ -8,6 +8,7 @@
 class TextBox : public Control, public TextSink {
  public:
   using Control::Control;
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
 
   const Text& GetTextRef() const { return text_; }
   Text GetText() const override { return text_; }
@@ -16,6 +17,8 @@ class TextBox : public Control, public TextSink {
   // processing of waiting events.
   void AppendText(const Text& text) override;
 
+  // MultiLine, Locked, Border and TextAlignment are read by the backend when it makes the
+  // widget: set them before the form is first shown; later changes are not shown.
   Boolean MultiLine() const { return multiLine_; }
   void MultiLine(Boolean v) { multiLine_ = v; }
   // Locked: the user can select and copy the text but not change it.

@@ -35,6 +35,7 @@ enum class Relationship { First, Last, Next, Previous, Child };
 class TreeView : public Control {
  public:
   using Control::Control;
+  void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
 
   const Text& PathSeparator() const { return separator_; }
   void PathSeparator(const Text& s) { separator_ = s; }

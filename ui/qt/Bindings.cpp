@@ -381,17 +381,15 @@ class TabContainerBinding : public Binding {
   TabContainer& tabs_;
 };
 
-// The results box's text goes in the control's line ends (CR LF); the widget wants LF.
-QString DisplayText(const char16_t* p, size_t n) {
+// The results box's text goes in the control's line ends (CR LF); the widget wants LF. Each CR
+// is a line end, and so is each LF that no CR comes right before, wherever the piece starts.
+QString DisplayText(const Text& text, size_t from) {
   QString out;
-  out.reserve(static_cast<qsizetype>(n));
-  for (size_t i = 0; i < n; ++i) {
-    if (p[i] == u'\r') {
-      if (i + 1 < n && p[i + 1] == u'\n') continue;
-      out.append(QChar(u'\n'));
-    } else {
-      out.append(QChar(p[i]));
-    }
+  out.reserve(static_cast<qsizetype>(text.size() - from));
+  for (size_t i = from; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\n' && i > 0 && text[i - 1] == u'\r') continue;
+    out.append(QChar(c == u'\r' ? u'\n' : c));
   }
   return out;
 }
@@ -435,10 +433,11 @@ class TextBoxBinding : public Binding {
     if (Line()) SyncAll();
   }
 
-  void Sync(Property p, int) override {
+  void Sync(Property p, int index) override {
     if (p == Property::Appended && Multi()) {
       if (!queued_) {
         queued_ = true;
+        from_ = static_cast<size_t>(index);
         gPendingText.push_back(this);
         // Shown by the next processing of events at the latest.
         QTimer::singleShot(0, widget_, [] { FlushAppendedText(); });
@@ -456,25 +455,20 @@ class TextBoxBinding : public Binding {
     }
     Unqueue();
     mirroring_ = true;
-    Multi()->setPlainText(DisplayText(text.data(), text.size()));
+    Multi()->setPlainText(DisplayText(text, 0));
     mirroring_ = false;
-    shown_ = text.size();
   }
   // Adds what was appended since the last time at the end, without touching the rest.
   void Flush() {
     queued_ = false;
     if (!control_) return;
     const Text& text = box_.GetTextRef();
-    size_t end = text.size();
-    // A CR at the very end may be the first half of a line end.
-    if (end > shown_ && text[end - 1] == u'\r') --end;
-    if (end <= shown_) return;
+    if (from_ >= text.size()) return;
     QTextCursor cursor(Multi()->document());
     cursor.movePosition(QTextCursor::End);
     mirroring_ = true;
-    cursor.insertText(DisplayText(text.data() + shown_, end - shown_));
+    cursor.insertText(DisplayText(text, from_));
     mirroring_ = false;
-    shown_ = end;
   }
 
  private:
@@ -487,7 +481,7 @@ class TextBoxBinding : public Binding {
                        gPendingText.end());
   }
   TextBox& box_;
-  size_t shown_ = 0;
+  size_t from_ = 0;  // where the text not yet shown starts
   bool queued_ = false;
   bool mirroring_ = false;
 };
@@ -648,27 +642,36 @@ class TreeViewBinding : public Binding {
   std::unordered_map<QTreeWidgetItem*, Node*> nodes_;
 };
 
-template <class C, class B>
-std::unique_ptr<Binding> Try(Control& control, QWidget* parent) {
-  if (auto* c = dynamic_cast<C*>(&control)) return std::make_unique<B>(*c, parent);
-  return nullptr;
-}
+// Makes the binding of each kind of control.
+class BindingMaker : public ControlVisitor {
+ public:
+  explicit BindingMaker(QWidget* parent) : parent_(parent) {}
+  void Visit(Label& c) override { Make<LabelBinding>(c); }
+  void Visit(TextBox& c) override { Make<TextBoxBinding>(c); }
+  void Visit(ComboBox& c) override { Make<ComboBoxBinding>(c); }
+  void Visit(CheckBox& c) override { Make<CheckBoxBinding>(c); }
+  void Visit(OptionButton& c) override { Make<OptionButtonBinding>(c); }
+  void Visit(PictureButton& c) override { Make<PictureButtonBinding>(c); }
+  void Visit(CommandButton& c) override { Make<CommandButtonBinding>(c); }
+  void Visit(Frame& c) override { Make<FrameBinding>(c); }
+  void Visit(TabContainer& c) override { Make<TabContainerBinding>(c); }
+  void Visit(ProgressBar& c) override { Make<ProgressBarBinding>(c); }
+  void Visit(TreeView& c) override { Make<TreeViewBinding>(c); }
+  std::unique_ptr<Binding> made;
+
+ private:
+  template <class B, class C>
+  void Make(C& c) {
+    made = std::make_unique<B>(c, parent_);
+  }
+  QWidget* parent_;
+};
 
 }  // namespace
 
 std::unique_ptr<Binding> Bind(Control& control, QWidget* parent) {
-  std::unique_ptr<Binding> b;
-  if (!b) b = Try<Label, LabelBinding>(control, parent);
-  if (!b) b = Try<TextBox, TextBoxBinding>(control, parent);
-  if (!b) b = Try<ComboBox, ComboBoxBinding>(control, parent);
-  if (!b) b = Try<CheckBox, CheckBoxBinding>(control, parent);
-  if (!b) b = Try<OptionButton, OptionButtonBinding>(control, parent);
-  if (!b) b = Try<PictureButton, PictureButtonBinding>(control, parent);
-  if (!b) b = Try<CommandButton, CommandButtonBinding>(control, parent);
-  if (!b) b = Try<Frame, FrameBinding>(control, parent);
-  if (!b) b = Try<TabContainer, TabContainerBinding>(control, parent);
-  if (!b) b = Try<ProgressBar, ProgressBarBinding>(control, parent);
-  if (!b) b = Try<TreeView, TreeViewBinding>(control, parent);
-  if (b) b->Refresh();
-  return b;
+  BindingMaker maker(parent);
+  control.Accept(maker);
+  maker.made->Refresh();
+  return std::move(maker.made);
 }

@@ -15,34 +15,12 @@
 
 FormWindow::FormWindow(Form& form) : form_(&form), client_(new QWidget(this)) {
   setCentralWidget(client_);
-  if (form.BackColor() != kDefaultColor) {
-    QPalette p = client_->palette();
-    Color c = form.BackColor();
-    p.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    client_->setPalette(p);
-    client_->setAutoFillBackground(true);
-  }
   for (Control* c : form.Controls()) BindingFor(*c);
   BuildMenus();
   BuildShortcuts();
-
-  // The client area holds every control; the form's outer size less a thin frame is the least.
-  int width = Pixels(form.Width()) - 2, height = Pixels(form.Height()) - 2;
-  for (Control* c : form.Controls()) {
-    if (c->Container()) continue;
-    width = std::max(width, Pixels(c->Left() + c->Width()));
-    height = std::max(height, Pixels(c->Top() + c->Height()) + 1);
-  }
-  client_->setMinimumSize(width, height);
-  if (form.BorderStyle() == FormBorder::FixedDialog) {
-    // A tool window is the kind the taskbar leaves out.
-    setWindowFlags((form.ShowInTaskbar() ? Qt::Dialog : Qt::Tool) |
-                   Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-  }
-  if (form.Left() >= 0 && form.Top() >= 0) move(Pixels(form.Left()), Pixels(form.Top()));
-  Refresh();
+  for (FormProperty p : {FormProperty::BackColor, FormProperty::Size, FormProperty::Border,
+                         FormProperty::Place, FormProperty::Caption})
+    Refresh(p);
   adjustSize();
 }
 
@@ -66,6 +44,45 @@ QWidget* FormWindow::WidgetOf(const Control& control) const {
   return it == byControl_.end() ? nullptr : it->second->Widget();
 }
 
+namespace {
+// Mirrors a menu item into its action (a command) or its menu's action (a menu).
+class MenuBinding : public MenuView {
+ public:
+  MenuBinding(MenuItem& item, QAction* action) : item_(&item), action_(action) {
+    item.Attach(this);
+    for (MenuProperty p : {MenuProperty::Caption, MenuProperty::Enabled, MenuProperty::Checked,
+                           MenuProperty::Visible})
+      Changed(p);
+  }
+  ~MenuBinding() override {
+    if (item_ && item_->View() == this) item_->Attach(nullptr);
+  }
+  void Detached() override { item_ = nullptr; }
+  void Changed(MenuProperty property) override {
+    if (!item_) return;
+    switch (property) {
+      case MenuProperty::Caption:
+        action_->setText(ToQString(item_->Caption()));
+        break;
+      case MenuProperty::Enabled:
+        action_->setEnabled(item_->Enabled());
+        break;
+      case MenuProperty::Checked:
+        action_->setCheckable(item_->Checked());
+        action_->setChecked(item_->Checked());
+        break;
+      case MenuProperty::Visible:
+        action_->setVisible(item_->Visible());
+        break;
+    }
+  }
+
+ private:
+  MenuItem* item_;
+  QAction* action_;
+};
+}  // namespace
+
 void FormWindow::BuildMenus() {
   std::unordered_map<const MenuItem*, QMenu*> menus;
   auto hasChildren = [&](const MenuItem* item) {
@@ -73,17 +90,16 @@ void FormWindow::BuildMenus() {
                        [&](const MenuItem* m) { return m->Parent() == item; });
   };
   for (MenuItem* item : form_->MenuItems()) {
-    QString caption = ToQString(item->Caption());
     if (hasChildren(item)) {
-      QMenu* menu =
-          item->Parent() ? menus.at(item->Parent())->addMenu(caption) : menuBar()->addMenu(caption);
-      menu->setEnabled(item->Enabled());
+      QMenu* menu = item->Parent() ? menus.at(item->Parent())->addMenu(QString())
+                                   : menuBar()->addMenu(QString());
       menus[item] = menu;
+      menuBindings_.push_back(std::make_unique<MenuBinding>(*item, menu->menuAction()));
       continue;
     }
-    QAction* action = item->Parent() ? menus.at(item->Parent())->addAction(caption)
-                                     : menuBar()->addAction(caption);
-    action->setEnabled(item->Enabled());
+    QAction* action = item->Parent() ? menus.at(item->Parent())->addAction(QString())
+                                     : menuBar()->addAction(QString());
+    menuBindings_.push_back(std::make_unique<MenuBinding>(*item, action));
     connect(action, &QAction::triggered, this, [item] {
       Guarded(FromUtf8(item->Name() + "_Click()"), [item] { item->UserClick(); });
     });
@@ -91,23 +107,71 @@ void FormWindow::BuildMenus() {
 }
 
 void FormWindow::BuildShortcuts() {
-  for (Control* c : form_->Controls()) {
-    auto* button = dynamic_cast<CommandButton*>(c);
-    if (!button) continue;
-    std::vector<QKeySequence> keys;
-    if (button->Default()) keys = {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
-    if (button->Cancel()) keys.push_back(QKeySequence(Qt::Key_Escape));
-    for (const QKeySequence& key : keys) {
-      auto* shortcut = new QShortcut(key, this);
-      connect(shortcut, &QShortcut::activated, this, [button] {
-        Guarded(FromUtf8(button->Name() + "_Click()"), [button] { button->UserClick(); });
-      });
-    }
+  auto add = [this](const QKeySequence& key, bool cancel) {
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, this, [this, cancel] {
+      if (!form_) return;
+      CommandButton* button = cancel ? form_->CancelButton() : form_->DefaultButton();
+      if (!button) return;
+      Guarded(FromUtf8(button->Name() + "_Click()"), [button] { button->UserClick(); });
+    });
+  };
+  if (form_->DefaultButton()) {
+    add(QKeySequence(Qt::Key_Return), false);
+    add(QKeySequence(Qt::Key_Enter), false);
   }
+  if (form_->CancelButton()) add(QKeySequence(Qt::Key_Escape), true);
 }
 
-void FormWindow::Refresh() {
-  if (form_) setWindowTitle(ToQString(form_->Caption()));
+void FormWindow::Refresh(FormProperty property) {
+  if (!form_) return;
+  switch (property) {
+    case FormProperty::Caption:
+      setWindowTitle(ToQString(form_->Caption()));
+      break;
+    case FormProperty::Place:
+      if (form_->Left() >= 0 && form_->Top() >= 0)
+        move(Pixels(form_->Left()), Pixels(form_->Top()));
+      break;
+    case FormProperty::BackColor: {
+      Color c = form_->BackColor();
+      QPalette p = client_->palette();
+      if (c != kDefaultColor)
+        p.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+      else
+        p = palette();
+      client_->setPalette(p);
+      client_->setAutoFillBackground(c != kDefaultColor);
+      break;
+    }
+    case FormProperty::Size: {
+      // The client area holds every control; the form's outer size less a thin frame is the
+      // least.
+      int width = Pixels(form_->Width()) - 2, height = Pixels(form_->Height()) - 2;
+      for (Control* c : form_->Controls()) {
+        if (c->Container()) continue;
+        width = std::max(width, Pixels(c->Left() + c->Width()));
+        height = std::max(height, Pixels(c->Top() + c->Height()) + 1);
+      }
+      client_->setMinimumSize(width, height);
+      break;
+    }
+    case FormProperty::Border: {
+      bool visible = isVisible();
+      if (form_->BorderStyle() == FormBorder::FixedDialog) {
+        // A tool window is the kind the taskbar leaves out.
+        setWindowFlags((form_->ShowInTaskbar() ? Qt::Dialog : Qt::Tool) |
+                       Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+      } else {
+        setWindowFlags(Qt::Window);
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+      }
+      if (visible) show();
+      break;
+    }
+  }
 }
 
 void FormWindow::Withdraw() {

@@ -7,6 +7,7 @@
 
 #include "Bindings.h"
 #include "Form.h"
+#include "MenuItem.h"
 
 class FormWindow : public QMainWindow {
  public:
@@ -14,7 +15,7 @@ class FormWindow : public QMainWindow {
   ~FormWindow() override;
   Form* BoundForm() const { return form_; }
   void FormGone() { form_ = nullptr; }
-  void Refresh();
+  void Refresh(FormProperty property);
   // Hides the window without telling the form (the form unloaded itself, or the program ends).
   void Withdraw();
   // The widget that shows a control (for tests and screenshots).
@@ -31,6 +32,7 @@ class FormWindow : public QMainWindow {
   Form* form_;
   QWidget* client_;
   std::vector<std::unique_ptr<Binding>> bindings_;
+  std::vector<std::unique_ptr<MenuView>> menuBindings_;
   std::unordered_map<const Control*, Binding*> byControl_;
   bool withdrawing_ = false;
 };

@@ -207,9 +207,9 @@ void QtDesktop::FormUnloaded(Form& form) {
   if (it != windows_.end()) it->second->Withdraw();
 }
 
-void QtDesktop::FormChanged(Form& form) {
+void QtDesktop::FormChanged(Form& form, FormProperty property) {
   auto it = windows_.find(&form);
-  if (it != windows_.end()) it->second->Refresh();
+  if (it != windows_.end()) it->second->Refresh(property);
 }
 
 void QtDesktop::FormDestroyed(Form& form) {

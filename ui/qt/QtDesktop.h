@@ -26,7 +26,7 @@ class QtDesktop : public Desktop, public FormHost {
 
   void FormShown(Form& form) override;
   void FormUnloaded(Form& form) override;
-  void FormChanged(Form& form) override;
+  void FormChanged(Form& form, FormProperty property) override;
   void FormDestroyed(Form& form) override;
 
   // The window of a form, made on first use.

@@ -1,0 +1,16 @@
+// The window program on Windows: the system's code page, the Win32 desktop, the program's entry,
+// then the message loop until no window remains open.
+#include "Desktop.h"
+#include "MainFormWindow.h"
+#include "System.h"
+#include "Win32Desktop.h"
+#include "basMain.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  platform::InstallSystemText();
+  Win32Desktop desktop;
+  Main(MainFormWindow, platform::CommandLineArguments());
+  // -o, an invalid options file name or a fatal start-up error: the program is over already.
+  if (ProgramHasEnded()) return 0;
+  return desktop.Run();
+}

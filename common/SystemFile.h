@@ -1,0 +1,34 @@
+#pragma once
+// The operating system's files as the file table uses them. Declared here and implemented by the
+// platform layer (platform/File.h), so that the table makes no system call of its own. Every
+// failure raises the program's run-time error for it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "Types.h"
+
+enum class OpenMode { Input, Output, Append };
+
+class SystemFile {
+ public:
+  virtual ~SystemFile() = default;
+  // The length in bytes when the file was opened.
+  virtual std::uint64_t Length() const = 0;
+  // Up to size bytes from the current position; 0 at the end of the file.
+  virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+  // All of the bytes, in one call of the system where it takes them so: a line handed over whole
+  // is never torn by another program appending to the same file.
+  virtual void Write(std::string_view bytes) = 0;
+  // Releases the file; a failure still releases it, and then raises.
+  virtual void Close() = 0;
+};
+
+// Input opens a regular file only, without waiting for anything; Output empties or creates the
+// file, Append creates it or writes at its end whatever else writes there.
+std::unique_ptr<SystemFile> OpenSystemFile(const Text& name, OpenMode mode);
+// Deletes a file; a read-only one is refused with error 75.
+void DeleteSystemFile(const Text& name);
+// The length in bytes of the file a name stands for.
+std::int64_t SystemFileLength(const Text& name);

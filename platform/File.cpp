@@ -1,0 +1,86 @@
+#include "File.h"
+
+#include <mutex>
+#include <utility>
+
+namespace platform {
+namespace {
+std::mutex gFaultMutex;
+ScopedFileFault* gFault = nullptr;
+}  // namespace
+
+ScopedFileFault::ScopedFileFault(FileOperation op, SystemFault f, int after, int times)
+    : operation_(op), fault_(f), after_(after), times_(times) {
+  std::lock_guard<std::mutex> lock(gFaultMutex);
+  previous_ = gFault;
+  gFault = this;
+}
+
+ScopedFileFault::~ScopedFileFault() {
+  std::lock_guard<std::mutex> lock(gFaultMutex);
+  gFault = previous_;
+}
+
+bool InjectedFault(FileOperation operation, SystemFault& fault) {
+  std::lock_guard<std::mutex> lock(gFaultMutex);
+  ScopedFileFault* seam = gFault;
+  while (seam && seam->operation_ != operation) seam = seam->previous_;
+  if (!seam) return false;
+  if (seam->after_ > 0) {
+    --seam->after_;
+    return false;
+  }
+  if (seam->times_ == 0) return false;
+  if (seam->times_ > 0) --seam->times_;
+  fault = seam->fault_;
+  return true;
+}
+
+File::File(const Text& name, OpenMode mode) : File(name, AccessOf(mode)) {}
+
+File::Access File::AccessOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Input:
+      return Access::Read;
+    case OpenMode::Output:
+      return Access::Output;
+    case OpenMode::Append:
+      return Access::Append;
+  }
+  return Access::Read;
+}
+
+File File::CreateNew(const Text& name) { return File(name, Access::CreateNew); }
+
+File File::OpenForUpdate(const Text& name) { return File(name, Access::Update); }
+
+File::~File() {
+  if (handle_ != kNoHandle) Release(handle_);
+}
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      kind_(other.kind_),
+      length_(other.length_),
+      writable_(other.writable_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoHandle) Release(handle_);
+    handle_ = std::exchange(other.handle_, kNoHandle);
+    kind_ = other.kind_;
+    length_ = other.length_;
+    writable_ = other.writable_;
+  }
+  return *this;
+}
+
+}  // namespace platform
+
+std::unique_ptr<SystemFile> OpenSystemFile(const Text& name, OpenMode mode) {
+  return std::make_unique<platform::File>(name, mode);
+}
+
+void DeleteSystemFile(const Text& name) { platform::RemoveFile(name); }
+
+std::int64_t SystemFileLength(const Text& name) { return platform::FileLength(name); }

@@ -1,0 +1,97 @@
+#pragma once
+// A file of the system, open for reading or writing, closed when its owner ends. The file table
+// of common/ and the search engine reach every file through it.
+#include <cstdint>
+
+#include "SystemFile.h"
+
+namespace platform {
+
+enum class FileKind { Regular, Directory, Other };
+
+class File final : public SystemFile {
+ public:
+  // A file descriptor on POSIX, a HANDLE on Windows.
+  using Native = std::intptr_t;
+  static constexpr Native kNoHandle = -1;
+
+  File() = default;
+  // Raises the program's error when the file cannot be opened:
+  // - Input takes regular files only and never waits: a FIFO, socket or device gives 75, as a
+  //   directory does, so a run goes on with its next file.
+  // - Output and Append create a missing file with the permissions the user's umask allows and
+  //   refuse a read-only file with 75, whoever runs the program. A symbolic link in a
+  //   world-writable sticky directory (a shared temporary directory) is followed only when it
+  //   belongs to the user or to the directory's owner, the rule of the kernel's
+  //   protected_symlinks applied by the program itself; any other gives 75.
+  // - Append writes every block at the end of the file as it is at that moment.
+  File(const Text& name, OpenMode mode);
+  // A file made by this call and no other, for writing: 58 when the name is taken by anything,
+  // a symbolic link included, which is never followed.
+  static File CreateNew(const Text& name);
+  // An existing regular file, written from its start without being emptied first: what it held
+  // stays wherever nothing new is written, until Truncate cuts it.
+  static File OpenForUpdate(const Text& name);
+  ~File() override;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  FileKind Kind() const { return kind_; }
+  std::uint64_t Length() const override { return length_; }
+  std::size_t Read(void* buffer, std::size_t size) override;
+  void Write(std::string_view bytes) override;
+  void Close() override;
+  // Where the next Read or Write begins (not for Append, which always writes at the end).
+  void SetPosition(std::uint64_t offset);
+  void Truncate(std::uint64_t length);
+  // For a memory view of the open file (MappedFile), so a file is opened once however it is read.
+  Native NativeHandle() const { return handle_; }
+
+ private:
+  enum class Access { Read, Output, Append, CreateNew, Update };
+  File(const Text& name, Access access);
+  static Access AccessOf(OpenMode mode);
+  static void Release(Native handle);
+
+  Native handle_ = kNoHandle;
+  FileKind kind_ = FileKind::Other;
+  std::uint64_t length_ = 0;
+  bool writable_ = false;
+};
+
+// Deletes a file: 53 or 76 when it is missing, 75 when it is read-only or a directory.
+void RemoveFile(const Text& name);
+// The length of the file a name stands for: 53 or 76 when it is missing, 75 for a directory.
+std::int64_t FileLength(const Text& name);
+
+// A test seam in place of a mock of the system's calls: while it lives, the chosen operation on
+// files fails with the chosen error of the system, after `after` calls of it that succeed, for
+// `times` calls (kAlways: every one from then on). The error goes through the same translation
+// into the program's numbers as a real one. Seams for different operations hold together.
+enum class FileOperation { Open, Read, Write, Close };
+enum class SystemFault { DiskFull, TooManyFiles, AccessDenied, DeviceError };
+
+class ScopedFileFault {
+ public:
+  static constexpr int kAlways = -1;
+  ScopedFileFault(FileOperation operation, SystemFault fault, int after = 0, int times = kAlways);
+  ~ScopedFileFault();
+  ScopedFileFault(const ScopedFileFault&) = delete;
+  ScopedFileFault& operator=(const ScopedFileFault&) = delete;
+
+ private:
+  friend bool InjectedFault(FileOperation operation, SystemFault& fault);
+  FileOperation operation_;
+  SystemFault fault_;
+  int after_;
+  int times_;
+  ScopedFileFault* previous_;
+};
+
+// The fault that the seams in force give for this operation now, if any; the implementations ask.
+bool InjectedFault(FileOperation operation, SystemFault& fault);
+
+}  // namespace platform

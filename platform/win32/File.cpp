@@ -1,0 +1,187 @@
+#include "File.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "RuntimeError.h"
+#include "Win32.h"
+
+namespace platform {
+namespace {
+
+DWORD CodeOf(SystemFault fault) {
+  switch (fault) {
+    case SystemFault::DiskFull:
+      return ERROR_DISK_FULL;
+    case SystemFault::TooManyFiles:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case SystemFault::AccessDenied:
+      return ERROR_ACCESS_DENIED;
+    case SystemFault::DeviceError:
+      return ERROR_GEN_FAILURE;
+  }
+  return ERROR_GEN_FAILURE;
+}
+
+// Sets the thread's last error to the injected fault's and answers true when the seam makes this
+// call fail.
+bool Injected(FileOperation operation) {
+  SystemFault fault;
+  if (!InjectedFault(operation, fault)) return false;
+  SetLastError(CodeOf(fault));
+  return true;
+}
+
+std::wstring NativeName(const Text& name, Long ifEmpty) {
+  if (name.empty()) Raise(ifEmpty);
+  if (name.find(u'\0') != Text::npos) Raise(Err::BadFileNameOrNumber);
+  return win32::Wide(name);
+}
+
+Long OpenErrorNumber(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return Err::FileNotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return Err::FileAlreadyExists;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+      return Err::PathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return Err::TooManyFiles;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return Err::DiskFull;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return Err::BadFileNameOrNumber;
+    default:
+      return Err::PathFileAccessError;  // access denied, sharing violation, ...
+  }
+}
+
+Long WriteErrorNumber(DWORD code) {
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ? Err::DiskFull
+                                                                   : Err::DeviceIOError;
+}
+
+HANDLE HandleOf(File::Native native) { return reinterpret_cast<HANDLE>(native); }
+
+// A name's attributes, or the program's error for a name that stands for nothing.
+DWORD AttributesOf(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD code = GetLastError();
+    Raise(code == ERROR_FILE_NOT_FOUND   ? Err::FileNotFound
+          : code == ERROR_PATH_NOT_FOUND ? Err::PathNotFound
+                                         : OpenErrorNumber(code));
+  }
+  return data.dwFileAttributes;
+}
+
+}  // namespace
+
+File::File(const Text& name, Access access) {
+  const std::wstring path = NativeName(name, Err::PathFileAccessError);
+  if (Injected(FileOperation::Open)) Raise(OpenErrorNumber(GetLastError()));
+  // Appending with the append right alone makes the system put every write at the end of the
+  // file, also when other programs append to it at the same time.
+  const DWORD rights = access == Access::Read     ? GENERIC_READ
+                       : access == Access::Append ? FILE_APPEND_DATA | SYNCHRONIZE
+                                                  : GENERIC_WRITE;
+  const DWORD disposition = access == Access::Read || access == Access::Update ? OPEN_EXISTING
+                            : access == Access::CreateNew                      ? CREATE_NEW
+                                                                               : OPEN_ALWAYS;
+  HANDLE h = CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) Raise(OpenErrorNumber(GetLastError()));
+  File opened;
+  opened.handle_ = reinterpret_cast<Native>(h);
+  opened.kind_ = GetFileType(h) == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
+  // A pipe or a device (CON, a serial port) could wait for ever when read.
+  if ((access == Access::Read || access == Access::Update) && opened.kind_ != FileKind::Regular)
+    Raise(Err::PathFileAccessError);
+  if (opened.kind_ == FileKind::Regular) {
+    // The system refuses to write a read-only file, but not everywhere (Wine run by root): the
+    // attribute is looked at here, so that it holds the same for everyone.
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (access != Access::Read && GetFileInformationByHandle(h, &about) &&
+        (about.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+      Raise(Err::PathFileAccessError);
+    LARGE_INTEGER size{};
+    if (access == Access::Output) {
+      if (!SetEndOfFile(h)) Raise(WriteErrorNumber(GetLastError()));
+    } else if (GetFileSizeEx(h, &size)) {
+      opened.length_ = static_cast<std::uint64_t>(size.QuadPart);
+    }
+  }
+  opened.writable_ = access != Access::Read;
+  *this = std::move(opened);
+}
+
+void File::Release(Native handle) { CloseHandle(HandleOf(handle)); }
+
+std::size_t File::Read(void* buffer, std::size_t size) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  if (Injected(FileOperation::Read)) Raise(Err::DeviceIOError);
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  DWORD got = 0;
+  if (!ReadFile(HandleOf(handle_), buffer, want, &got, nullptr)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    Raise(Err::DeviceIOError);
+  }
+  return got;
+}
+
+void File::Write(std::string_view bytes) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  if (Injected(FileOperation::Write)) Raise(WriteErrorNumber(GetLastError()));
+  while (!bytes.empty()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(HandleOf(handle_), bytes.data(), want, &put, nullptr))
+      Raise(WriteErrorNumber(GetLastError()));
+    if (put == 0) Raise(Err::DiskFull);
+    bytes.remove_prefix(put);
+  }
+}
+
+void File::Close() {
+  if (handle_ == kNoHandle) return;
+  HANDLE h = HandleOf(std::exchange(handle_, kNoHandle));
+  const bool injected = Injected(FileOperation::Close);
+  const DWORD code = injected ? GetLastError() : 0;
+  if ((!CloseHandle(h) || injected) && writable_)
+    Raise(WriteErrorNumber(injected ? code : GetLastError()));
+}
+
+void File::SetPosition(std::uint64_t offset) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(HandleOf(handle_), at, nullptr, FILE_BEGIN)) Raise(Err::DeviceIOError);
+}
+
+void File::Truncate(std::uint64_t length) {
+  SetPosition(length);
+  if (!SetEndOfFile(HandleOf(handle_))) Raise(WriteErrorNumber(GetLastError()));
+}
+
+void RemoveFile(const Text& name) {
+  const std::wstring path = NativeName(name, Err::BadFileNameOrNumber);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const DWORD attributes = AttributesOf(path, data);
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+    Raise(Err::PathFileAccessError);
+  if (!DeleteFileW(path.c_str())) Raise(Err::PathFileAccessError);
+}
+
+std::int64_t FileLength(const Text& name) {
+  const std::wstring path = NativeName(name, Err::BadFileNameOrNumber);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (AttributesOf(path, data) & FILE_ATTRIBUTE_DIRECTORY) Raise(Err::PathFileAccessError);
+  return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#include "CommandButton.h"
+
+#include "Form.h"
+
+void CommandButton::Default(Boolean value) {
+  value = value ? True : False;
+  if (default_ == value) return;
+  Owner().DefaultButton(value ? this : nullptr, this);
+}
+
+void CommandButton::Cancel(Boolean value) {
+  value = value ? True : False;
+  if (cancel_ == value) return;
+  Owner().CancelButton(value ? this : nullptr, this);
+}

@@ -1,9 +1,0 @@
-#pragma once
-// Every call from Qt into a control object goes through Guarded, so that no exception crosses
-// Qt: the end of the program (ProgramEnded) stops here, and a run-time error that a handler did
-// not trap is reported under the handler's name.
-#include <functional>
-
-#include "Types.h"
-
-void Guarded(const Text& where, const std::function<void()>& action);

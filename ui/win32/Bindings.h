@@ -1,0 +1,67 @@
+#pragma once
+// One binding per control object: it makes the window of the control's kind, mirrors the
+// object's state into it and forwards the user's actions to the object. The windows decide
+// nothing.
+#include <functional>
+#include <memory>
+
+#include "Control.h"
+#include "Win32Ui.h"
+
+class Binding : public ControlView {
+ public:
+  explicit Binding(Control& control);
+  ~Binding() override;
+  void Changed(Property property, int index) override;
+  void Detached() override { control_ = nullptr; }
+
+  HWND Window() const { return hwnd_; }
+  Control* BoundControl() const { return control_; }
+  // Where the controls that this one holds go (a frame, a tab's page), and where that area's
+  // origin lies in the control's own pixels.
+  virtual HWND ChildArea(int /*tab*/) { return hwnd_; }
+  virtual POINT ChildOrigin(int /*tab*/) { return {0, 0}; }
+  // Puts the whole state of the control into the window.
+  void Refresh();
+
+  // A notification of the window (WM_COMMAND's code, WM_NOTIFY's header); true when handled.
+  virtual bool Command(WORD /*code*/) { return false; }
+  virtual bool Notify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
+  // The brush for WM_CTLCOLOR...: the control's own colour, or its area's.
+  HBRUSH Background(HDC dc);
+  // What the tool tip is attached to, besides the window itself (a combo box's edit field).
+  virtual HWND ToolTipPart() const { return nullptr; }
+
+  // Makes the window: a system class with its style, inside parent at origin's offset.
+  void Create(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND parent, POINT origin);
+
+ protected:
+  // Runs a user action on the control through the guard, then mirrors the control again.
+  void User(const char* event, const std::function<void()>& action);
+  virtual void Sync(Property property, int index) = 0;
+  virtual void SyncAll() = 0;
+  virtual void AfterUser() { SyncAll(); }
+  // The window's height beyond the control's (a combo box's drop-down list).
+  virtual int ExtraHeight() const { return 0; }
+  void SetText(const Text& text);
+
+  Control* control_;
+  HWND hwnd_ = nullptr;
+  bool mirroring_ = false;  // the program is changing the window: its notifications are echoes
+
+ private:
+  void Place();
+  void ToolTip();
+  POINT origin_{0, 0};
+  HFONT font_ = nullptr;
+  HBRUSH brush_ = nullptr;
+};
+
+// Makes the binding and window for a control; the window goes into parent, whose origin lies at
+// origin in the container's pixels.
+std::unique_ptr<Binding> Bind(Control& control, HWND parent, POINT origin);
+// The binding that made a window, or nullptr.
+Binding* BindingOf(HWND hwnd);
+
+// Shows every text appended to a results box since the last time; DoEvents calls it.
+void FlushAppendedText();

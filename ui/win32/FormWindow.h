@@ -1,0 +1,52 @@
+#pragma once
+// The window of one form: its controls' windows, its menu bar, its tool tips, its caption and
+// size, and the keyboard of a dialog (Tab, access keys, Enter and Esc).
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Bindings.h"
+#include "Form.h"
+#include "MenuItem.h"
+#include "Win32Ui.h"
+
+class FormWindow {
+ public:
+  // owner: the window that keeps a form out of the taskbar, or nullptr.
+  FormWindow(Form& form, HWND owner);
+  ~FormWindow();
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  Form* BoundForm() const { return form_; }
+  void FormGone() { form_ = nullptr; }
+  void Refresh(FormProperty property);
+  void Show();
+  // Hides the window without telling the form (the form unloaded itself, or the program ends).
+  void Withdraw();
+  // The window that shows a control (for tests and pictures).
+  HWND WindowOf(const Control& control) const;
+  // The form window a message's window belongs to, or nullptr.
+  static FormWindow* Of(HWND hwnd);
+
+ private:
+  friend LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam);
+  Binding& BindingFor(Control& control);
+  void BuildMenus();
+  void MenuClick(UINT id);
+  void ButtonClick(CommandButton* button);
+  DWORD Style() const;
+  DWORD ExStyle() const;
+
+  Form* form_;
+  HWND hwnd_ = nullptr;
+  HWND tips_ = nullptr;
+  HMENU menuBar_ = nullptr;
+  HWND lastFocus_ = nullptr;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  std::unordered_map<const Control*, Binding*> byControl_;
+  std::vector<std::unique_ptr<MenuView>> menuBindings_;
+  std::vector<MenuItem*> commands_;  // by menu command number less kFirstCommand
+};

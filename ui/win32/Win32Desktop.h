@@ -1,0 +1,53 @@
+#pragma once
+// The desktop services on Win32: message boxes, the busy pointer, processing of waiting
+// messages, the system's file dialogs and the end of the program; and the host that gives each
+// shown form its window.
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "Desktop.h"
+#include "Form.h"
+#include "Win32Ui.h"
+
+class FormWindow;
+
+class Win32Desktop : public Desktop, public FormHost {
+ public:
+  // Installs itself as the desktop and the form host.
+  Win32Desktop();
+  ~Win32Desktop() override;
+
+  MsgAnswer ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon icon,
+                        const Text& title) override;
+  void SetPointer(Pointer pointer) override;
+  void DoEvents() override;
+  FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override;
+  void EndProgram() override;
+
+  void FormShown(Form& form) override;
+  void FormUnloaded(Form& form) override;
+  void FormChanged(Form& form, FormProperty property) override;
+  void FormDestroyed(Form& form) override;
+
+  // The window of a form, made on first use.
+  FormWindow& WindowOf(Form& form);
+  // Runs the message loop until the program ends; the exit code.
+  int Run();
+  // Hands one message to its form's keyboard handling or to its window.
+  static void Dispatch(MSG& msg);
+
+  // The program ends when the last of its windows is closed (tests turn this off).
+  bool quitWhenNoWindowRemains = true;
+  // Tests: called with each file dialog's settings instead of showing it; the answer it gives.
+  std::function<FileDialogAnswer(const FileDialogRequest&, OPENFILENAMEW&)> onFileDialog;
+
+ private:
+  std::unordered_map<const Form*, std::unique_ptr<FormWindow>> windows_;
+  HWND owner_ = nullptr;
+};
+
+namespace win32ui {
+// Whether the program shows the hourglass.
+bool Busy();
+}  // namespace win32ui

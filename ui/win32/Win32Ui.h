@@ -1,0 +1,48 @@
+#pragma once
+// What the Win32 backend's parts share: the system's headers, texts as wide strings, twips as
+// pixels of the screen, and the routing of the notifications that controls send their parents.
+#include "Win32.h"
+// clang-format off
+#include <commctrl.h>
+#include <commdlg.h>
+#include <cderr.h>
+// The control objects have a colour function of this name.
+#undef RGB
+// clang-format on
+
+#include <string>
+
+#include "Control.h"
+#include "Types.h"
+
+namespace win32ui {
+
+inline const wchar_t* W(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+inline Text FromW(const wchar_t* s, size_t n) {
+  return Text(reinterpret_cast<const char16_t*>(s), n);
+}
+Text WindowText(HWND hwnd);
+
+// The screen's pixels per inch (96 unless the user set another scale).
+int ScreenDpi();
+// 1440 twips to an inch: 15 twips per pixel at 96 DPI.
+int Pixels(Long twips);
+
+// The window classes of the backend: forms, the pages of a tab container, picture buttons.
+extern const wchar_t kFormClass[];
+extern const wchar_t kPageClass[];
+extern const wchar_t kPictureClass[];
+void RegisterClasses();
+
+// A form window, a tab page or a frame passes what its controls tell it (WM_COMMAND, WM_NOTIFY,
+// WM_CTLCOLOR...) here; true when a binding handled it.
+bool RouteControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+// The brush a window's area is painted with: the form's colour or the system's face colour.
+HBRUSH AreaBrush(HWND area);
+void SetAreaColor(HWND area, Color color);
+
+// Posted to a form window: show the text appended to results boxes since the last time.
+constexpr UINT kFlushMessage = WM_APP + 1;
+
+}  // namespace win32ui
