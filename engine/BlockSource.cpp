@@ -72,8 +72,10 @@ class ReadSource : public BlockSource {
 
 class MappedSource : public BlockSource {
  public:
-  MappedSource(std::unique_ptr<platform::MappedFile> map, std::uint64_t length, std::size_t window)
-      : map_(std::move(map)), length_(length), window_(window) {}
+  // The bytes [begin, end) of the file.
+  MappedSource(std::unique_ptr<platform::MappedFile> map, std::uint64_t begin, std::uint64_t end,
+               std::size_t window)
+      : map_(std::move(map)), length_(end), window_(window), base_(begin) {}
 
   Bytes Advance(std::size_t keep, std::size_t more) override {
     keep = std::min(keep, size_);
@@ -94,9 +96,9 @@ class MappedSource : public BlockSource {
 
  private:
   std::unique_ptr<platform::MappedFile> map_;
-  const std::uint64_t length_;
+  const std::uint64_t length_;  // where the bytes end
   const std::size_t window_;
-  std::uint64_t base_ = 0;  // where in the file data_ begins
+  std::uint64_t base_;  // where in the file data_ begins
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };
@@ -117,8 +119,17 @@ std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView) {
     if (const auto* handle = dynamic_cast<const platform::File*>(&file)) {
       auto map = std::make_unique<platform::MappedFile>();
       if (map->Open(*handle))
-        return std::make_unique<MappedSource>(std::move(map), length, tuning.mapWindow);
+        return std::make_unique<MappedSource>(std::move(map), 0, length, tuning.mapWindow);
     }
   }
   return std::make_unique<ReadSource>(file, std::max<std::size_t>(tuning.blockSize, 1));
+}
+
+std::unique_ptr<BlockSource> OpenPartSource(const SystemFile& file, std::uint64_t begin,
+                                            std::uint64_t end, std::size_t window) {
+  const auto* handle = dynamic_cast<const platform::File*>(&file);
+  if (!handle) return nullptr;
+  auto map = std::make_unique<platform::MappedFile>();
+  if (!map->Open(*handle)) return nullptr;
+  return std::make_unique<MappedSource>(std::move(map), begin, end, window);
 }

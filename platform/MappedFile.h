@@ -10,7 +10,8 @@ namespace platform {
 
 class File;
 
-// One view at a time, of one file; the program searches one file at a time.
+// One view at a time on each thread; threads that search parts of one file view it each for
+// themselves.
 class MappedFile {
  public:
   MappedFile() = default;
