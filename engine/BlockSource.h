@@ -20,10 +20,10 @@ struct ScanTuning {
   std::uint64_t mapFrom = 8 << 20;
   std::size_t mapWindow = 4 << 20;
   unsigned threads = 0;
-  // From this length on, a file that is viewed is searched in parts on several threads, each a
-  // quarter of this at least, viewed in windows of this size.
+  // From this length on, a file that would be viewed is searched in parts on several threads,
+  // each a quarter of this at least, read in blocks of this size.
   std::uint64_t splitFrom = 64 << 20;
-  std::size_t partWindow = 2 << 20;
+  std::size_t partWindow = 128 << 10;
 };
 ScanTuning& TheScanTuning();
 
@@ -47,7 +47,8 @@ class BlockSource {
 // when that was 0): a view of that very file when it is large, viewing is allowed (one thread
 // views at a time) and the system can view it, else reads.
 std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView);
-// A view of the part [begin, end) of an open file, window after window, for one thread; nullptr
-// when the file cannot be viewed.
+// The part [begin, end) of an open file, read block by block from its place, for one of the
+// threads that read parts of one file at once (views would make them wait for each other in
+// the system); nullptr when the file has no such reads.
 std::unique_ptr<BlockSource> OpenPartSource(const SystemFile& file, std::uint64_t begin,
-                                            std::uint64_t end, std::size_t window);
+                                            std::uint64_t end, std::size_t block);

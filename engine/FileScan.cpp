@@ -209,7 +209,7 @@ class PartScan {
     done_.notify_all();
   }
 
-  // The lines of one part to out; false when it cannot be viewed.
+  // The lines of one part to out; false when the file has no reads from a place.
   bool Scan(Part& part, LineCounts& out) {
     std::unique_ptr<BlockSource> source =
         OpenPartSource(file_, part.begin, part.end, TheScanTuning().partWindow);
@@ -249,7 +249,7 @@ void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
   const ScanTuning& tuning = TheScanTuning();
   const std::uint64_t length = file.Length();
   FileTally tally(total_, anyQualified_, settings, sink);
-  // A large file that is viewed: parts of it at once, with the effects of one pass. A file
+  // A large file: parts of it at once on several threads, with the effects of one pass. A file
   // that may hold more lines than can be numbered is searched in one pass, which counts them.
   if (mayView && length >= tuning.mapFrom && tuning.mapWindow > 0 && length >= tuning.splitFrom &&
       length <= static_cast<std::uint64_t>(tuning.lineLimit) && needle.Possible()) {

@@ -10,8 +10,7 @@ namespace platform {
 
 class File;
 
-// One view at a time on each thread; threads that search parts of one file view it each for
-// themselves.
+// One view at a time, of one file; the program searches one file at a time.
 class MappedFile {
  public:
   MappedFile() = default;

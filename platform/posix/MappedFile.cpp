@@ -15,11 +15,11 @@
 namespace platform {
 namespace {
 
-// The view being read on each thread (the fault is taken on the thread that reads), for the bus-error handler: a file cut short while it is mapped makes
+// The view being read, for the bus-error handler: a file cut short while it is mapped makes
 // reading its vanished pages raise SIGBUS, which would end the program.
-thread_local std::atomic<std::uintptr_t> gViewBegin{0};
-thread_local std::atomic<std::uintptr_t> gViewEnd{0};
-thread_local std::atomic<bool> gCut{false};
+std::atomic<std::uintptr_t> gViewBegin{0};
+std::atomic<std::uintptr_t> gViewEnd{0};
+std::atomic<bool> gCut{false};
 std::uintptr_t gPageSize = 4096;
 struct sigaction gPrevious;
 

@@ -13,11 +13,11 @@
 namespace platform {
 namespace {
 
-// The view being read on each thread (the fault is taken on the thread that reads), for the exception handler: a view whose pages can no longer be read (a
+// The view being read, for the exception handler: a view whose pages can no longer be read (a
 // file on a share that went away) raises an in-page error, which would end the program.
-thread_local std::atomic<std::uintptr_t> gViewBegin{0};
-thread_local std::atomic<std::uintptr_t> gViewEnd{0};
-thread_local std::atomic<bool> gCut{false};
+std::atomic<std::uintptr_t> gViewBegin{0};
+std::atomic<std::uintptr_t> gViewEnd{0};
+std::atomic<bool> gCut{false};
 
 // A page of the view that can no longer be read: an in-page error, or under Wine, whose host
 // programs can cut a file short while it is viewed, a read access violation (a read of a view
