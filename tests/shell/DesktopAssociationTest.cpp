@@ -101,6 +101,14 @@ TEST(DesktopAssociation, WithoutADesktopNothingIsWritten) {
   EXPECT_TRUE(desktop.calls.empty());
 }
 
+TEST(DesktopAssociation, BytesThatAreNoUtf8CannotBeNamedInAnEntry) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
+  EXPECT_FALSE(CreateDesktopAssociation(u"tl\xDCFF", u"tolva.exe"));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(desktop.calls.empty());
+}
+
 TEST(DesktopAssociation, AFailingToolMakesItFalseAMissingOneDoesNot) {
   TempDir dir;
   FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
