@@ -471,7 +471,27 @@ void Needle::BuildUtf8(const Text& target, bool caseSensitive) {
       }
     }
   }
-  if (runLength >= 2) {
+  // Where every character has an ASCII form and some have others besides (the long s, the
+  // dotless i), the ASCII forms are searched as bytes, and only the places near a byte that
+  // begins one of the others are compared decoded.
+  const bool asciiForms =
+      !standIns && std::all_of(characters.begin(), characters.end(), [&](const Character& ch) {
+        if (ch.pair) return false;
+        const auto& v = variants(ch);
+        return std::any_of(v.begin(), v.end(), [](char16_t c) { return c < 0x80; });
+      });
+  if (asciiForms) {
+    Text keys;
+    std::array<bool, 256> others{};
+    for (const Character& ch : characters) {
+      keys += ch.units[0];
+      for (char16_t c : variants(ch))
+        if (c >= 0x80) others[static_cast<std::uint8_t>(ToUtf8(Text(1, c))[0])] = true;
+    }
+    projection_.reset(new Needle(keys, Utf8BytePage(), caseSensitive, Part{}));
+    anchor_ = 0;
+    anchorByte_ = others;
+  } else if (runLength >= 2) {
     Text run;
     for (std::size_t i = runStart; i < runStart + runLength; ++i) run += characters[i].units[0];
     run_.reset(new Needle(run, Utf8BytePage(), caseSensitive, Part{}));
@@ -523,6 +543,43 @@ bool Needle::MatchesBefore(const std::uint8_t* data, std::size_t from, std::size
   return true;
 }
 
+// The anchor's bytes in data up to an end, each found with the library's vector search and kept
+// until passed.
+class Needle::AnchorBytes {
+ public:
+  AnchorBytes(const Needle& needle, const std::uint8_t* data, std::size_t to)
+      : needle_(needle), data_(data), to_(to), few_(needle.anchorBytes_.size() <= 4) {
+    for (std::size_t& n : next_) n = kUnknown;
+  }
+  // The first at or after scan, or kNotFound.
+  std::size_t Next(std::size_t scan) {
+    std::size_t q = kNotFound;
+    if (!few_) {
+      for (std::size_t j = scan; j < to_; ++j)
+        if (needle_.anchorByte_[data_[j]]) return j;
+      return kNotFound;
+    }
+    for (std::size_t k = 0; k < needle_.anchorBytes_.size(); ++k) {
+      if (next_[k] == kUnknown || (next_[k] != kNotFound && next_[k] < scan)) {
+        const void* p =
+            scan < to_ ? std::memchr(data_ + scan, needle_.anchorBytes_[k], to_ - scan) : nullptr;
+        next_[k] =
+            p ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - data_) : kNotFound;
+      }
+      q = std::min(q, next_[k]);
+    }
+    return q;
+  }
+
+ private:
+  static constexpr std::size_t kUnknown = kNotFound - 1;
+  const Needle& needle_;
+  const std::uint8_t* data_;
+  std::size_t to_;
+  bool few_;
+  std::size_t next_[4];
+};
+
 std::size_t Needle::FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
                                 std::size_t& length) const {
   // Every character before the anchor takes a byte at least.
@@ -539,6 +596,7 @@ std::size_t Needle::FindDecoded(const std::uint8_t* data, std::size_t from, std:
   // The candidates come in the order of their anchors, and so of their starts: an earlier start
   // has an earlier anchor.
   std::size_t start;
+  if (projection_) return FindProjected(data, from, to, length);
   if (run_) {
     for (std::size_t scan = lowest; scan < to;) {
       const std::size_t q = run_->Find(data, scan, to);
@@ -548,30 +606,42 @@ std::size_t Needle::FindDecoded(const std::uint8_t* data, std::size_t from, std:
     }
     return kNotFound;
   }
-  // The anchor's bytes, each found with the library's vector search and kept until passed.
-  std::size_t next[4];
-  const bool few = anchorBytes_.size() <= 4;
-  for (std::size_t k = 0; few && k < anchorBytes_.size(); ++k) next[k] = kNotFound - 1;
+  AnchorBytes bytes(*this, data, to);
   for (std::size_t scan = lowest + anchorOffset_; scan < to;) {
-    std::size_t q = kNotFound;
-    if (few) {
-      for (std::size_t k = 0; k < anchorBytes_.size(); ++k) {
-        if (next[k] == kNotFound - 1 || (next[k] != kNotFound && next[k] < scan)) {
-          const void* p = std::memchr(data + scan, anchorBytes_[k], to - scan);
-          next[k] =
-              p ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - data) : kNotFound;
-        }
-        q = std::min(q, next[k]);
-      }
-    } else {
-      for (std::size_t j = scan; j < to && q == kNotFound; ++j)
-        if (anchorByte_[data[j]]) q = j;
-    }
+    const std::size_t q = bytes.Next(scan);
     if (q == kNotFound) return kNotFound;
     if (occurrence(q - anchorOffset_, start)) return start;
     scan = q + 1;
   }
   return kNotFound;
+}
+
+// The first occurrence in ASCII forms, unless one that holds another form begins before it:
+// such an occurrence holds a byte that begins another form within its first bytes.
+std::size_t Needle::FindProjected(const std::uint8_t* data, std::size_t from, std::size_t to,
+                                  std::size_t& length) const {
+  std::size_t asciiLength = 0;
+  const std::size_t ascii = projection_->Find(data, from, to, asciiLength);
+  const std::size_t before = ascii == kNotFound ? to : ascii;
+  const std::size_t bound = ascii == kNotFound ? to : std::min(to, ascii + maxLength_);
+  AnchorBytes others(*this, data, bound);
+  std::size_t tried = from;  // every start before this was compared
+  for (std::size_t scan = from; scan < bound;) {
+    const std::size_t x = others.Next(scan);
+    if (x == kNotFound) break;
+    for (std::size_t s = std::max(tried, x + 1 > maxLength_ ? x + 1 - maxLength_ : 0);
+         s <= x && s < before; ++s) {
+      std::size_t end;
+      if (BeginsCharacter(data, s, to) && MatchesFrom(data, s, to, end)) {
+        length = end - s;
+        return s;
+      }
+    }
+    tried = std::max(tried, x + 1);
+    scan = x + 1;
+  }
+  length = asciiLength;
+  return ascii;
 }
 
 const std::uint8_t* FindLineEnd(const std::uint8_t* begin, const std::uint8_t* end) {

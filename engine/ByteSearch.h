@@ -83,6 +83,9 @@ class Needle {
   void BuildUtf8(const Text& target, bool caseSensitive);
   std::size_t FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
                           std::size_t& length) const;
+  std::size_t FindProjected(const std::uint8_t* data, std::size_t from, std::size_t to,
+                            std::size_t& length) const;
+  class AnchorBytes;
   bool IsCharacter(std::size_t i, const std::uint8_t* data, std::size_t at, std::size_t end) const;
   bool MatchesFrom(const std::uint8_t* data, std::size_t at, std::size_t to,
                    std::size_t& end) const;
@@ -102,6 +105,9 @@ class Needle {
   std::size_t anchor_ = 0;
   std::size_t anchorOffset_ = 0;  // the place in the anchor character whose bytes are looked for
   std::unique_ptr<Needle> run_;   // or: characters only ASCII matches, from the anchor on
+  // Or: every character in its ASCII forms, searched as bytes; the anchor's bytes then begin
+  // the other forms.
+  std::unique_ptr<Needle> projection_;
   std::vector<std::uint8_t> anchorBytes_;
   std::array<bool, 256> anchorByte_{};
   std::size_t maxLength_ = 0;
