@@ -54,7 +54,7 @@ class ReadSource : public BlockSource {
   Bytes Advance(std::size_t keep, std::size_t more) override {
     Buffer& buffer = SharedBuffer();
     const std::size_t carry = size_ - std::min(keep, size_);
-    if (carry) std::memmove(buffer.bytes.get(), buffer.bytes.get() + keep, carry);
+    if (carry && keep) std::memmove(buffer.bytes.get(), buffer.bytes.get() + keep, carry);
     buffer.Reserve(carry + more, carry);
     size_ = carry;
     while (size_ < carry + more && next_ < end_) {
@@ -139,4 +139,8 @@ std::unique_ptr<BlockSource> OpenPartSource(const SystemFile& file, std::uint64_
   const auto* handle = dynamic_cast<const platform::File*>(&file);
   if (!handle) return nullptr;
   return std::make_unique<ReadSource>(*handle, begin, end, block);
+}
+
+bool CanReadParts(const SystemFile& file) {
+  return dynamic_cast<const platform::File*>(&file) != nullptr;
 }

@@ -52,3 +52,4 @@ std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView);
 // the system); nullptr when the file has no such reads.
 std::unique_ptr<BlockSource> OpenPartSource(const SystemFile& file, std::uint64_t begin,
                                             std::uint64_t end, std::size_t block);
+bool CanReadParts(const SystemFile& file);

@@ -1,6 +1,7 @@
 #include "FileScan.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,9 +15,6 @@
 namespace {
 
 constexpr Integer kMaxTotal = INT16_MAX;
-// What one part may hold of result lines before its thread stops recording them and leaves the
-// part to the run, so that memory stays flat whatever the results.
-constexpr std::size_t kPartRecordLimit = 2 << 20;
 
 // Every line that holds an accepted occurrence, or one beyond the countable positions, with its
 // count.
@@ -73,45 +71,27 @@ class FileTally : public LineCounts {
   QualifiedLines& sink_;
 };
 
-// One part of a file that is searched in parts: what its thread found, for the run to add in
-// order.
+// One part of a file that is searched in parts: what its thread finds, handed to the run as it
+// comes, in order. The thread waits while the run has not taken enough of it, so that memory
+// stays flat whatever the results.
 struct Part {
   std::uint64_t begin = 0, end = 0;
   struct Event {
     LineCount count;
     Long number;
-    std::size_t textEnd;
+    std::string text;  // of a qualifying line, when its text is wanted
   };
-  std::vector<Event> events;
-  std::string text;           // the text of the qualifying lines, one after another
+  std::deque<Event> events;
+  std::size_t bytes = 0;      // held in events
   std::int64_t lineEnds = 0;  // when lines are numbered
   std::optional<RuntimeError> error;
-  bool leftToRun = false;  // the run searches the part itself
-  bool ready = false;
+  bool finished = false;
 };
+
+// What one part may hold before its thread waits for the run.
+constexpr std::size_t kPartHeld = 1 << 20;
 
 struct StopRecording {};
-
-class Recorder : public LineCounts {
- public:
-  Recorder(Part& part, const ScanSettings& settings) : part_(part), settings_(settings) {}
-  void Counted(const Line& line, const LineCount& count) override {
-    if (count.Qualifies(settings_.rules) && settings_.wantText) part_.text.append(line.bytes);
-    part_.events.push_back({count, line.number, part_.text.size()});
-    // Beyond this the file total has run out within what is recorded.
-    accepted_ += count.accepted;
-    if (accepted_ > kMaxTotal || count.beyondLimit) throw StopRecording{};
-    if (part_.text.size() > kPartRecordLimit) {
-      part_.leftToRun = true;
-      throw StopRecording{};
-    }
-  }
-
- private:
-  Part& part_;
-  const ScanSettings& settings_;
-  std::int64_t accepted_ = 0;
-};
 
 // Where the part that begins near at begins: right after the first line end at or after
 // at - 1 (with the LF of a CR LF), so that every line lies in one part.
@@ -154,75 +134,95 @@ class PartScan {
     }
     for (unsigned k = 0; k < count; ++k) workers_.emplace_back(&PartScan::Work, this, k);
   }
-  // A run that ends early waits for the parts still being searched.
+  // A run that ends early stops the parts still being searched.
   ~PartScan() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
     for (std::thread& worker : workers_) worker.join();
   }
   PartScan(const PartScan&) = delete;
   PartScan& operator=(const PartScan&) = delete;
 
-  // Adds the parts in order, as one pass over the file would have added their lines.
+  // Adds the parts' lines in order, as one pass over the file would have added them.
   void Add(FileTally& tally) {
     for (Part& part : parts_) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return part.ready; });
-      }
-      if (part.leftToRun) {
-        std::int64_t ends = Scan(part, tally);
-        tally.offset += ends;
-        continue;
-      }
-      std::size_t from = 0;
-      for (const Part::Event& e : part.events) {
-        tally.Add(e.count, tally.Number(e.number),
-                  std::string_view(part.text).substr(from, e.textEnd - from));
-        from = e.textEnd;
+      for (;;) {
+        Part::Event e;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          changed_.wait(lock, [&] { return !part.events.empty() || part.finished; });
+          if (part.events.empty()) break;
+          e = std::move(part.events.front());
+          part.events.pop_front();
+          part.bytes -= SizeOf(e);
+        }
+        changed_.notify_all();
+        tally.Add(e.count, tally.Number(e.number), e.text);
       }
       if (part.error) throw *part.error;
       tally.offset += part.lineEnds;
-      part = Part{};
     }
   }
 
  private:
+  static std::size_t SizeOf(const Part::Event& e) { return sizeof e + e.text.size(); }
+
+  class Recorder : public LineCounts {
+   public:
+    Recorder(PartScan& scan, Part& part) : scan_(scan), part_(part) {}
+    void Counted(const Line& line, const LineCount& count) override {
+      Part::Event e{count, line.number, {}};
+      if (count.Qualifies(scan_.settings_.rules) && scan_.settings_.wantText)
+        e.text.assign(line.bytes);
+      {
+        std::unique_lock<std::mutex> lock(scan_.mutex_);
+        part_.bytes += SizeOf(e);
+        part_.events.push_back(std::move(e));
+        scan_.changed_.notify_all();
+        scan_.changed_.wait(lock, [&] { return part_.bytes <= kPartHeld || scan_.stop_; });
+        if (scan_.stop_) throw StopRecording{};
+      }
+      // Beyond this the file total runs out within what is handed over.
+      accepted_ += count.accepted;
+      if (accepted_ > kMaxTotal || count.beyondLimit) throw StopRecording{};
+    }
+
+   private:
+    PartScan& scan_;
+    Part& part_;
+    std::int64_t accepted_ = 0;
+  };
+
   void Work(unsigned k) {
     Part& part = parts_[k];
+    std::optional<RuntimeError> error;
+    std::int64_t lineEnds = 0;
     try {
-      Recorder recorder(part, settings_);
-      if (!Scan(part, recorder)) part.leftToRun = true;
+      try {
+        Recorder recorder(*this, part);
+        std::unique_ptr<BlockSource> source =
+            OpenPartSource(file_, part.begin, part.end, TheScanTuning().partWindow);
+        if (!source) Raise(Err::DeviceIOError);
+        LineSplitter lines(*source, needle_, settings_.numbered, INT32_MAX, false);
+        CountLines(lines, needle_, settings_, recorder);
+        if (settings_.numbered) lineEnds = lines.LineEnds();
+      } catch (const std::bad_alloc&) {
+        Raise(Err::OutOfMemory);
+      }
     } catch (const StopRecording&) {
     } catch (const RuntimeError& e) {
-      part.error = e;
-    } catch (...) {
-      part.error.reset();
-      part.leftToRun = true;
-    }
-    if (part.leftToRun) {
-      part.events.clear();
-      part.text.clear();
+      error = e;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      part.ready = true;
+      part.error = error;
+      part.lineEnds = lineEnds;
+      part.finished = true;
     }
-    done_.notify_all();
-  }
-
-  // The lines of one part to out; false when the file has no reads from a place.
-  bool Scan(Part& part, LineCounts& out) {
-    std::unique_ptr<BlockSource> source =
-        OpenPartSource(file_, part.begin, part.end, TheScanTuning().partWindow);
-    if (!source) return false;
-    LineSplitter lines(*source, needle_, settings_.numbered, INT32_MAX, false);
-    CountLines(lines, needle_, settings_, out);
-    if (settings_.numbered) part.lineEnds = lines.LineEnds();
-    return true;
-  }
-  // The run's own scan of a part: its lines go straight to the tally.
-  std::int64_t Scan(Part& part, FileTally& tally) {
-    if (!Scan(part, static_cast<LineCounts&>(tally))) Raise(Err::DeviceIOError);
-    return part.lineEnds;
+    changed_.notify_all();
   }
 
   SystemFile& file_;
@@ -230,7 +230,8 @@ class PartScan {
   const ScanSettings& settings_;
   std::vector<Part> parts_;
   std::mutex mutex_;
-  std::condition_variable done_;
+  std::condition_variable changed_;
+  bool stop_ = false;
   std::vector<std::thread> workers_;
 };
 
@@ -252,7 +253,8 @@ void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
   // A large file: parts of it at once on several threads, with the effects of one pass. A file
   // that may hold more lines than can be numbered is searched in one pass, which counts them.
   if (mayView && length >= tuning.mapFrom && tuning.mapWindow > 0 && length >= tuning.splitFrom &&
-      length <= static_cast<std::uint64_t>(tuning.lineLimit) && needle.Possible()) {
+      length <= static_cast<std::uint64_t>(tuning.lineLimit) && needle.Possible() &&
+      CanReadParts(file)) {
     const std::uint64_t least = std::max<std::uint64_t>(1, tuning.splitFrom / 4);
     const auto count =
         static_cast<unsigned>(std::min<std::uint64_t>(SearchThreads(), length / least));
