@@ -61,7 +61,8 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                     static_cast<INT>(bitmap->GetHeight()));
       }
       if (GetFocus() == hwnd && !(SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
-        InflateRect(&r, -1, -1);
+        // Inside the picture's own border, where it shows.
+        InflateRect(&r, -3, -3);
         DrawFocusRect(dc, &r);
       }
       EndPaint(hwnd, &ps);

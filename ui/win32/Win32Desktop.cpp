@@ -110,7 +110,8 @@ void Win32Desktop::SetPointer(Pointer pointer) {
 }
 
 void Win32Desktop::Dispatch(MSG& msg) {
-  if (FormWindow::Of(msg.hwnd)) {
+  if (FormWindow* form = FormWindow::Of(msg.hwnd)) {
+    if (form->FormKey(msg)) return;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (IsDialogMessageW(root, &msg)) return;
   }
