@@ -75,7 +75,12 @@ void FileOpen(int n, const Text& name, OpenMode mode) {
   auto f = std::make_unique<OpenFile>();
   f->file = OpenSystemFile(name, mode);
   f->mode = mode;
-  if (mode == OpenMode::Input) f->remaining = f->file->Length();
+  // A file that tells a length of 0 (as the system's own files in /proc do, whatever they hold)
+  // is read to its end.
+  if (mode == OpenMode::Input) {
+    const std::uint64_t length = f->file->Length();
+    f->remaining = length == 0 ? UINT64_MAX : length;
+  }
   gFiles[n] = std::move(f);
 }
 

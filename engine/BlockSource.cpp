@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "File.h"
 #include "Files.h"
 #include "RuntimeError.h"
 
@@ -96,15 +97,18 @@ ScanTuning& TheScanTuning() {
   return tuning;
 }
 
-std::unique_ptr<BlockSource> OpenBlockSource(int fileNumber, const Text& name,
-                                             std::uint64_t length) {
+std::unique_ptr<BlockSource> OpenBlockSource(int fileNumber) {
   const ScanTuning& tuning = TheScanTuning();
+  const SystemFile& handle = FileHandleOf(fileNumber);
+  const std::uint64_t length = handle.Length();
   // A large file is viewed in place rather than copied: reading it would cost about as much
   // again as searching it.
   if (length >= tuning.mapFrom && tuning.mapWindow > 0) {
-    auto map = std::make_unique<platform::MappedFile>();
-    if (map->Open(name))
-      return std::make_unique<MappedSource>(std::move(map), length, tuning.mapWindow);
+    if (const auto* file = dynamic_cast<const platform::File*>(&handle)) {
+      auto map = std::make_unique<platform::MappedFile>();
+      if (map->Open(*file))
+        return std::make_unique<MappedSource>(std::move(map), length, tuning.mapWindow);
+    }
   }
   return std::make_unique<ReadSource>(fileNumber, std::max<std::size_t>(tuning.blockSize, 1));
 }

@@ -36,7 +36,6 @@ class BlockSource {
   virtual std::size_t Block() const = 0;
 };
 
-// The source for the open file under fileNumber, named name and length bytes long: a view when
-// the file is large and the system can view it, else reads.
-std::unique_ptr<BlockSource> OpenBlockSource(int fileNumber, const Text& name,
-                                             std::uint64_t length);
+// The source for the file open under fileNumber, as long as its handle says: a view of that very
+// file when it is large and the system can view it, else reads.
+std::unique_ptr<BlockSource> OpenBlockSource(int fileNumber);

@@ -1,6 +1,7 @@
 #include "ByteSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +135,7 @@ const Kernels* Best() {
 }
 
 const Kernels* gKernels = Best();
+std::atomic<std::uint64_t> gNeedlesBuilt{0};
 
 const char* gKernelName =
 #ifdef TOLVA_X86_VECTORS
@@ -167,33 +169,34 @@ std::uint8_t Commonness(std::uint8_t b) {
 
 }  // namespace
 
+// Built once per run, in time and memory linear in the search text: every table is indexed by
+// byte or by character, never by a pair of them.
 Needle::Needle(const Text& target, bool caseSensitive) {
+  ++gNeedlesBuilt;
   const CodePageTable& page = CodePage();
   auto key = [&](char16_t c) { return caseSensitive ? c : UpperChar(c); };
   // The class of a byte is the lowest byte with the same key; CR and LF stand alone, because
   // they end lines and never belong to one.
   auto endsLines = [](int b) { return b == '\r' || b == '\n'; };
-  std::array<char16_t, 256> keys{};
-  for (int b = 0; b < 256; ++b) keys[b] = key(page[b]);
+  std::vector<std::int16_t> classOfKey(65536, -1);
+  std::array<unsigned, 256> members{}, commonness{};
   for (int b = 0; b < 256; ++b) {
     fold_[b] = static_cast<std::uint8_t>(b);
     if (endsLines(b)) continue;
-    for (int c = 0; c < b; ++c)
-      if (!endsLines(c) && keys[c] == keys[b]) {
-        fold_[b] = static_cast<std::uint8_t>(c);
-        break;
-      }
+    std::int16_t& c = classOfKey[key(page[b])];
+    if (c < 0) c = static_cast<std::int16_t>(b);
+    fold_[b] = static_cast<std::uint8_t>(c);
+    ++members[c];
+    commonness[c] += Commonness(static_cast<std::uint8_t>(b));
   }
-  // Every byte that matches each character of the text.
-  std::vector<std::vector<std::uint8_t>> variants;
-  for (char16_t c : target) {
-    char16_t k = key(c);
-    std::vector<std::uint8_t> v;
-    for (int b = 0; b < 256; ++b)
-      if (!endsLines(b) && keys[b] == k) v.push_back(static_cast<std::uint8_t>(b));
-    if (v.empty()) return;  // no byte gives this character: never found
-    bytes_.push_back(fold_[v.front()]);
-    variants.push_back(std::move(v));
+  bytes_.reserve(target.size());
+  for (char16_t ch : target) {
+    const std::int16_t c = classOfKey[key(ch)];
+    if (c < 0) {  // no byte gives this character: never found
+      bytes_.clear();
+      return;
+    }
+    bytes_.push_back(static_cast<std::uint8_t>(c));
   }
   if (bytes_.empty()) return;
   possible_ = true;
@@ -202,32 +205,40 @@ Needle::Needle(const Text& target, bool caseSensitive) {
   data_.length = bytes_.size();
   data_.fold = fold_.data();
   data_.exact =
-      std::all_of(variants.begin(), variants.end(), [](const auto& v) { return v.size() == 1; });
+      std::all_of(bytes_.begin(), bytes_.end(), [&](std::uint8_t c) { return members[c] == 1; });
 
-  // The two rarest places among those with at most four bytes.
-  auto rarity = [&](std::size_t i) {
-    unsigned sum = 0;
-    for (std::uint8_t b : variants[i]) sum += Commonness(b);
-    return sum;
+  // The two rarest places (the first of equals) among those with at most four bytes, or among
+  // all when there are none such.
+  bool vectors =
+      std::any_of(bytes_.begin(), bytes_.end(), [&](std::uint8_t c) { return members[c] <= 4; });
+  std::size_t first = kNotFound, second = kNotFound;
+  for (std::size_t i = 0; i < bytes_.size(); ++i) {
+    const unsigned r = commonness[bytes_[i]];
+    if (vectors && members[bytes_[i]] > 4) continue;
+    if (first == kNotFound || r < commonness[bytes_[first]]) {
+      second = first;
+      first = i;
+    } else if (second == kNotFound || r < commonness[bytes_[second]]) {
+      second = i;
+    }
+  }
+  data_.place1 = first;
+  data_.place2 = second == kNotFound ? first : second;
+  // Every byte that matches the character at a place.
+  auto variantsAt = [&](std::size_t place) {
+    std::vector<std::uint8_t> v;
+    for (int b = 0; b < 256; ++b)
+      if (!endsLines(b) && fold_[b] == bytes_[place]) v.push_back(static_cast<std::uint8_t>(b));
+    return v;
   };
-  std::vector<std::size_t> places;
-  for (std::size_t i = 0; i < variants.size(); ++i)
-    if (variants[i].size() <= 4) places.push_back(i);
-  bool vectors = !places.empty();
-  if (!vectors)
-    for (std::size_t i = 0; i < variants.size(); ++i) places.push_back(i);
-  std::stable_sort(places.begin(), places.end(),
-                   [&](std::size_t a, std::size_t b) { return rarity(a) < rarity(b); });
-  data_.place1 = places[0];
-  data_.place2 = places.size() > 1 ? places[1] : places[0];
-  for (std::uint8_t b : variants[data_.place1]) accept1_[b] = true;
-  for (std::uint8_t b : variants[data_.place2]) accept2_[b] = true;
+  for (std::uint8_t b : variantsAt(data_.place1)) accept1_[b] = true;
+  for (std::uint8_t b : variantsAt(data_.place2)) accept2_[b] = true;
   data_.accept1 = accept1_.data();
   data_.accept2 = accept2_.data();
 
   auto describe = [&](std::size_t place) {
     PlaceTest t;
-    const auto& v = variants[place];
+    const std::vector<std::uint8_t> v = variantsAt(place);
     for (int i = 0; i < 4; ++i) t.bytes[i] = v[std::min<std::size_t>(i, v.size() - 1)];
     std::uint8_t diff = v.size() == 2 ? v[0] ^ v[1] : 0;
     if (v.size() == 1) {
@@ -246,7 +257,7 @@ Needle::Needle(const Text& target, bool caseSensitive) {
   // Both places are tested the same way: the simpler one is written in the other's terms.
   auto widen = [&](PlaceTest& t, ByteTest to, std::size_t place) {
     if (t.kind == to) return;
-    const auto& v = variants[place];
+    const std::vector<std::uint8_t> v = variantsAt(place);
     if (to == ByteTest::OrEqual) {  // a single byte: or-ing nothing
       t.kind = ByteTest::OrEqual;
       t.orMask = 0;
@@ -280,6 +291,8 @@ std::size_t CountLineEnds(const std::uint8_t* begin, const std::uint8_t* end) {
 }
 
 const char* ByteSearchInstructions() { return gKernelName; }
+
+std::uint64_t NeedlesBuilt() { return gNeedlesBuilt; }
 
 void ForceByteSearchInstructions(const char* name) {
   std::string n = name ? name : "";

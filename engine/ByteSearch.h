@@ -75,6 +75,9 @@ const std::uint8_t* FindLastLineEnd(const std::uint8_t* begin, const std::uint8_
 // range (a CR LF is one line end).
 std::size_t CountLineEnds(const std::uint8_t* begin, const std::uint8_t* end);
 
+// How many needles were built so far: one per run, whatever the number of files.
+std::uint64_t NeedlesBuilt();
+
 // Which instructions the kernels use: "avx2", "sse2" or "plain".
 const char* ByteSearchInstructions();
 // Tests: restrict the kernels to "sse2" or "plain" (nullptr: the best available again).

@@ -46,6 +46,31 @@ std::string& LineBuffer() {
   return buffer;
 }
 
+// Whether a write to the results file failed in the run in progress: the file then gets nothing
+// more, so that a full disk is reported once, not for every later write. The box still gets
+// every line.
+struct ResultsFile {
+  bool inRun = false;
+  bool failed = false;
+};
+
+ResultsFile& TheResultsFile() {
+  static ResultsFile file;
+  return file;
+}
+
+// Whole lines to the results file, in one write each (the file table never splits one).
+void ToResultsFile(std::string_view lines) {
+  ResultsFile& file = TheResultsFile();
+  if (file.failed) return;
+  try {
+    FileWriteBytes(kResultsFile, lines);
+  } catch (const RuntimeError&) {
+    file.failed = file.inRun;
+    throw;
+  }
+}
+
 }  // namespace
 
 bool StartResults(clsBehavior& behavior, TextSink* box) {
@@ -64,14 +89,22 @@ bool StartResults(clsBehavior& behavior, TextSink* box) {
     }
   }
   gResultsBox = box;
+  TheResultsFile() = ResultsFile{behavior.OutputToFile() != False, false};
   return true;
 }
 
 void EndResults(clsBehavior& behavior) {
-  if (behavior.OutputToFile() != False) FileClose(kResultsFile);
+  const bool failed = TheResultsFile().failed;
+  TheResultsFile() = ResultsFile{};
+  if (behavior.OutputToFile() == False) return;
+  if (failed)
+    CloseIgnoringErrors(kResultsFile);  // the failure has been reported
+  else
+    FileClose(kResultsFile);
 }
 
 void AbandonResults(clsBehavior& behavior) {
+  TheResultsFile() = ResultsFile{};
   if (behavior.OutputToFile() != False) CloseIgnoringErrors(kResultsFile);
 }
 
@@ -108,7 +141,7 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
         if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
         gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
       }
-      if (toFile_) FilePrintLine(kResultsFile, text);
+      if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }
@@ -126,9 +159,9 @@ void ResultWriter::WriteLine(std::string& line) {
       line += "\r\n";
       if (toForm_) {
         if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
-        gResultsBox->AppendText(FromCodePage(line));
+        gResultsBox->AppendBytes(line);
       }
-      if (toFile_) FileWriteBytes(kResultsFile, line);
+      if (toFile_) ToResultsFile(line);
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }

@@ -18,6 +18,24 @@ namespace {
 constexpr int kSearchedFile = 1;
 constexpr Integer kMaxTotal = INT16_MAX;
 
+// The needle of the run in progress. It depends only on the search text and the case setting,
+// which no file of the run changes, so the run builds it once for all its files.
+const Needle* gRunNeedle = nullptr;
+
+class RunNeedle {
+ public:
+  explicit RunNeedle(const clsBehavior& behavior)
+      : needle_(behavior.Target(), behavior.CaseSensitive() != False) {
+    gRunNeedle = &needle_;
+  }
+  ~RunNeedle() { gRunNeedle = nullptr; }
+  RunNeedle(const RunNeedle&) = delete;
+  RunNeedle& operator=(const RunNeedle&) = delete;
+
+ private:
+  const Needle needle_;
+};
+
 void CloseIgnoringErrors(int fileNumber) {
   try {
     FileClose(fileNumber);
@@ -31,6 +49,12 @@ Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
   if (!StartResults(pBehavior, pResultsBox)) return 0;
   Integer total = 0;
   try {
+    std::optional<RunNeedle> needle;
+    try {
+      needle.emplace(pBehavior);
+    } catch (const std::bad_alloc&) {
+      Raise(Err::OutOfMemory);
+    }
     const Integer n = pBehavior.FileCount();
     for (Integer i = 0; i < n; ++i) total = Add16(total, SearchFile(i, pBehavior));
     EndResults(pBehavior);
@@ -49,22 +73,23 @@ Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
       ResultWriter writer(pBehavior);
       writer.StartFile();
       pBehavior.FileToSearch(pBehavior.FileGet(Add16(pFileIndex, 1)));
-      const Text name = pBehavior.FileToSearch();
-      FileOpen(kSearchedFile, name, OpenMode::Input);
+      FileOpen(kSearchedFile, pBehavior.FileToSearch(), OpenMode::Input);
       const Integer show = pBehavior.DisplayFileNames();
       if (show == DisplayFileNames_Always) writer.FileName();
 
-      std::int64_t length = INT64_MAX;
-      try {
-        length = FileLen(name);
-      } catch (const RuntimeError&) {
-      }
+      const std::uint64_t length = FileHandleOf(kSearchedFile).Length();
       const ScanTuning& tuning = TheScanTuning();
-      const Needle needle(pBehavior.Target(), pBehavior.CaseSensitive() != False);
-      const std::unique_ptr<BlockSource> source = OpenBlockSource(
-          kSearchedFile, name, length == INT64_MAX ? 0 : static_cast<std::uint64_t>(length));
+      std::optional<Needle> own;  // searched outside a run
+      const Needle& needle =
+          gRunNeedle ? *gRunNeedle
+                     : own.emplace(pBehavior.Target(), pBehavior.CaseSensitive() != False);
+      const std::unique_ptr<BlockSource> source = OpenBlockSource(kSearchedFile);
+      // A file too short to hold more lines than can be numbered need not have them counted; one
+      // that tells no length may hold any number.
+      const bool mayPassLimit =
+          length == 0 || length > static_cast<std::uint64_t>(tuning.lineLimit);
       LineSplitter lines(*source, needle, pBehavior.DisplayLineNumbers() != False, tuning.lineLimit,
-                         length > tuning.lineLimit);
+                         mayPassLimit);
       const MatchRules rules{pBehavior.MatchWholeWordsOnly() != False, pBehavior.MatchesPerLine()};
       const bool wantText = pBehavior.DisplayLineOfText() != False;
       bool anyQualified = false;

@@ -158,14 +158,17 @@ printf 'C:\\tlvtest\\a.txt\r\n0001 one needle\r\n0003 NEEDLE and needle\r\n' | c
 printf '3 matches found\r\n' | cmp -s - "$work/err" || fail "tolvarun.exe messages: $(od -c "$work/err")"
 echo "The installed tolvarun.exe ran find.tlv"
 
-# 5. A newer package replaces the installed one in place.
+# 5. A newer package, whose search.gif differs, replaces the installed one in place.
 defines=(-D Version=1.02)
 [ $window = 1 ] && defines+=(-D TolvaExe=1)
-(cd "$WIN_BUILD/packaging/msi" && wixl -a x64 "${defines[@]}" -o "$work/Tolva-1.02-x64.msi" \
+cp -r "$WIN_BUILD/packaging/msi" "$work/newer"
+printf 'newer' >>"$work/newer/search.gif"
+(cd "$work/newer" && wixl -a x64 "${defines[@]}" -o "$work/Tolva-1.02-x64.msi" \
   "$TOLVA_ROOT/packaging/windows/tolva.wxs") || fail "wixl of the newer package"
 wine msiexec /i "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "the upgrade ended with $?"
 [ "$(arp_entries)" = "Tolva|Tolva Developers|1.02" ] || fail "after the upgrade: $(arp_entries)"
 [ "$(installed_files)" = "$expected_files" ] || fail "after the upgrade: $(installed_files)"
+cmp -s "$work/newer/search.gif" "$installed/search.gif" || fail "the upgrade kept the old search.gif"
 echo "Tolva 1.02 replaced 1.01"
 
 # 6. Uninstalling removes what the package installed and keeps what the user made, even in the

@@ -43,6 +43,9 @@ class StandardOutput : public TextSink {
   Text GetText() const override { return {}; }
   void SetText(const Text& text) override { Write(text); }
   void AppendText(const Text& text) override { Write(text); }
+  void AppendBytes(std::string_view bytes) override {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  }
 
  private:
   static void Write(const Text& text) {

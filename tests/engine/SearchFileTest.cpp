@@ -338,4 +338,17 @@ TEST_F(SearchFile_, LinesAndOccurrencesAcrossBlockBoundaries) {
   }
 }
 
+#ifdef __linux__
+// The system's own files tell a length of 0 whatever they hold.
+TEST_F(SearchFile_, FileThatTellsNoLengthIsReadToItsEnd) {
+  behavior.FileAdd(u"/proc/self/status");
+  behavior.Target(u"VmPeak:");
+  behavior.DisplayLineOfText(False);
+  behavior.DisplayLineNumbers(True);
+  EXPECT_EQ(Tolva(behavior, &box), 1);
+  EXPECT_EQ(Box().size(), 7u) << Box();  // "00NN " and CR LF: one numbered line
+  EXPECT_TRUE(desktop.messages.empty());
+}
+#endif
+
 }  // namespace

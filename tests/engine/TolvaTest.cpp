@@ -1,6 +1,14 @@
 // The run over all files, the results file and the result writer.
 #include <filesystem>
+#include <fstream>
+#include <map>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include "ByteSearch.h"
 #include "RuntimeError.h"
 #include "SearchFixture.h"
 
@@ -165,5 +173,109 @@ TEST_F(Tolva_, OutputReportsItsOwnFailures) {
   ASSERT_EQ(desktop.Texts().size(), 1u);
   EXPECT_EQ(desktop.Texts()[0], "Output(): Error 52, Bad file name or number");
 }
+
+TEST_F(Tolva_, BuildsTheNeedleOncePerRun) {
+  const Text target(200000, u'q');
+  AddFile("hit.txt", "x " + std::string(200000, 'q') + " y\r\n");
+  for (int i = 0; i < 9; ++i) AddFile("f" + std::to_string(i) + ".txt", "cat\r\nqqq\r\n");
+  behavior.Target(target);
+  behavior.DisplayLineOfText(False);
+  behavior.DisplayLineNumbers(True);
+  const std::uint64_t before = NeedlesBuilt();
+  EXPECT_EQ(Tolva(behavior, &box), 1);
+  EXPECT_EQ(NeedlesBuilt() - before, 1u);
+  EXPECT_EQ(Box(), "0001 \r\n");
+}
+
+#ifndef _WIN32
+// The needle of a 32 MiB search text is built in memory of about the text's size: in a child
+// process whose address space has only that much room left, the build must not run out.
+TEST(Needle, LongSearchTextIsBuiltInMemoryLinearInItsLength) {
+  const Text target(32u << 20, u'q');
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  ASSERT_GT(pages, 0u);
+  const std::uint64_t room =
+      pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + target.size() + (48u << 20);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      Needle needle(target, false);
+      _exit(needle.Possible() && needle.Length() == target.size() ? 0 : 2);
+    } catch (const std::bad_alloc&) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+#ifdef __linux__
+// A full disk: the first failed write is reported once, the results file gets nothing more, and
+// the search goes on for the box.
+TEST_F(Tolva_, ResultsFileThatFillsUpIsReportedOnce) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "cat " + std::to_string(i) + " of many lines\r\n";
+  AddFile("a.txt", many);
+  AddFile("b.txt", many);
+  behavior.Target(u"cat");
+  behavior.OutputToFile(True);
+  behavior.OutputFile(u"/dev/full");
+  behavior.AppendToOutputFile(True);
+  EXPECT_EQ(Tolva(behavior, &box), 10000);
+  EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"});
+  EXPECT_EQ(Box(), many + many);
+  EXPECT_FALSE(FileIsOpen(2));
+}
+#endif
+
+#ifndef _WIN32
+// Runs that append to one results file at once interleave whole lines: every write holds whole
+// lines only, so no line is torn (long lines make a torn one likely where writes cut them).
+TEST_F(Tolva_, ConcurrentRunsAppendWholeLines) {
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (int i = 0; i < 400; ++i) {
+    lines.push_back("cat " + std::to_string(i) + " " +
+                    std::string(1000 + i * 37 % 5000, 'a' + i % 26));
+    bytes += lines.back() + "\r\n";
+  }
+  AddFile("a.txt", bytes);
+  behavior.Target(u"cat");
+  behavior.OutputToForm(False);
+  ToResultsFile("out.txt", true);
+  constexpr int kRuns = 4;
+  std::vector<pid_t> children;
+  for (int r = 0; r < kRuns; ++r) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(Tolva(behavior, &box) == 400 ? 0 : 1);
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string out = dir.Read("out.txt");
+  EXPECT_EQ(out.size(), kRuns * bytes.size());
+  std::map<std::string, int> seen;
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    ++seen[out.substr(at, end - at)];
+    at = end + 2;
+  }
+  EXPECT_EQ(seen.size(), lines.size());
+  for (const std::string& line : lines) EXPECT_EQ(seen[line], kRuns) << line.substr(0, 12);
+}
+#endif
 
 }  // namespace

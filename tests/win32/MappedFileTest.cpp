@@ -168,7 +168,7 @@ Scanned Scan(const Text& name) {
   Scanned s;
   const Needle needle(u"needle", true);
   FileOpen(9, name, OpenMode::Input);
-  auto source = OpenBlockSource(9, name, static_cast<std::uint64_t>(FileLen(name)));
+  auto source = OpenBlockSource(9);
   LineSplitter splitter(*source, needle, false, INT32_MAX, false);
   while (std::optional<Line> line = splitter.Next()) {
     LineCount count = CountLine(line->bytes, line->first, needle, MatchRules{});
