@@ -1,5 +1,6 @@
 #pragma once
-// Run-time errors: every failure the program reports carries one of these numbers.
+// Run-time errors: every failure the program reports carries one of these numbers, and each
+// number has its one description in StandardDescription.
 #include <exception>
 #include <string>
 
@@ -20,11 +21,18 @@ constexpr Long FileAlreadyExists = 58;
 constexpr Long DiskFull = 61;
 constexpr Long InputPastEndOfFile = 62;
 constexpr Long TooManyFiles = 67;
+constexpr Long InternalError = 51;
 constexpr Long PermissionDenied = 70;
 constexpr Long PathFileAccessError = 75;
 constexpr Long PathNotFound = 76;
+constexpr Long ObjectNotSet = 91;
+constexpr Long InvalidPropertyValue = 380;
+constexpr Long InvalidPropertyArrayIndex = 381;
 constexpr Long InvalidPicture = 481;
+constexpr Long FileNameBufferTooSmall = 20476;
 constexpr Long CancelError = 32755;
+constexpr Long ElementNotFound = 35601;
+constexpr Long KeyNotUnique = 35602;
 }  // namespace Err
 
 class RuntimeError : public std::exception {
@@ -45,6 +53,12 @@ class RuntimeError : public std::exception {
 
 // The description that goes with an error number ("Overflow", "File not found", ...).
 Text StandardDescription(Long number);
+
+// For a trap's catch (...): the run-time error that the exception being handled stands for. A
+// run-time error is itself, running out of memory is 7, and any other exception is 51 (Internal
+// error) with its text, so that nothing else leaves a trap. The end of the program (ProgramEnded)
+// is not an error: it goes on unwinding.
+RuntimeError TrappedError();
 
 [[noreturn]] void Raise(Long number);
 [[noreturn]] void Raise(Long number, const Text& description);

@@ -16,7 +16,6 @@ Boolean gFileNameShown = False;
 namespace {
 
 constexpr int kResultsFile = 2;
-constexpr Long kObjectNotSet = 91;
 
 void CloseIgnoringErrors(int fileNumber) {
   try {
@@ -138,7 +137,7 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
     try {
       if (text.empty()) return;
       if (toForm_) {
-        if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
+        if (!gResultsBox) Raise(Err::ObjectNotSet);
         gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
       }
       if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
@@ -158,7 +157,7 @@ void ResultWriter::WriteLine(std::string& line) {
       if (line.empty()) return;
       line += "\r\n";
       if (toForm_) {
-        if (!gResultsBox) Raise(kObjectNotSet, u"Object variable or With block variable not set");
+        if (!gResultsBox) Raise(Err::ObjectNotSet);
         gResultsBox->AppendBytes(line);
       }
       if (toFile_) ToResultsFile(line);

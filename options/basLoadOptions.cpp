@@ -1,7 +1,5 @@
 #include "basLoadOptions.h"
 
-#include <new>
-
 #include "Convert.h"
 #include "Files.h"
 #include "RuntimeError.h"
@@ -51,11 +49,8 @@ void LoadOptions(const Text& fileName, clsBehavior& behavior) {
     for (Text name = ReadLine(kOptionsFile); !name.empty(); name = ReadLine(kOptionsFile))
       behavior.FileAdd(name);
     FileClose(kOptionsFile);
-  } catch (const RuntimeError& e) {
-    ReportError(u"LoadOptions()", e);
-    CloseQuietly();
-  } catch (const std::bad_alloc&) {
-    ReportError(u"LoadOptions()", RuntimeError(Err::OutOfMemory));
+  } catch (...) {
+    ReportError(u"LoadOptions()", TrappedError());
     CloseQuietly();
   }
 }

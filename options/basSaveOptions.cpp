@@ -1,15 +1,14 @@
 #include "basSaveOptions.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <new>
 #include <random>
+#include <string>
 
 #include "Convert.h"
 #include "Desktop.h"
-#include "Files.h"
+#include "File.h"
 #include "RuntimeError.h"
+#include "System.h"
 #include "Text.h"
 #include "basErrorHandler.h"
 #include "basGlobal.h"
@@ -17,65 +16,122 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kOptionsFile = 1;
 
 // The file the name stands for: through a symbolic link, so that the link stays a link.
-fs::path RealTarget(const fs::path& path) {
+Text RealTarget(const Text& name) {
+  const fs::path path = platform::NativePath(name);
   std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return name;
   fs::path real = fs::canonical(path, ec);
-  return ec ? path : real;
+  return ec ? name : platform::PathText(real);
 }
 
-// A name beside the target that nothing else uses.
-fs::path TemporaryBeside(const fs::path& target) {
+std::string Rendered(const clsBehavior& behavior) {
+  std::string out;
+  auto line = [&out](const Text& text) {
+    out += ToCodePage(text);
+    out += "\r\n";
+  };
+  line(AppTitle() + u" version = " + gVersion);
+  line(BooleanText(behavior.CaseSensitive()));
+  line(PrintedInteger(behavior.DisplayFileNames()));
+  line(BooleanText(behavior.DisplayLineNumbers()));
+  line(BooleanText(behavior.DisplayLineOfText()));
+  line(behavior.FileToSearch());
+  line(PrintedInteger(behavior.MatchesPerLine()));
+  line(BooleanText(behavior.MatchWholeWordsOnly()));
+  line(BooleanText(behavior.OpenResultsFile()));
+  line(behavior.OutputFile());
+  line(BooleanText(behavior.OutputToFile()));
+  line(BooleanText(behavior.OutputToForm()));
+  line(behavior.Target());
+  line(BooleanText(behavior.AppendToOutputFile()));
+  for (const Text& name : behavior.Files()) line(name);
+  return out;
+}
+
+std::string ReadAll(const Text& name) {
+  platform::File file(name, OpenMode::Input);
+  std::string bytes(static_cast<std::size_t>(file.Length()), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t got = file.Read(bytes.data() + done, bytes.size() - done);
+    if (got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+// A new file beside the target, made by this save alone; 75 (or what else the system says) when
+// the directory takes no new file.
+platform::File CreateBeside(const Text& target, Text& name) {
   static std::mt19937 random(std::random_device{}());
-  Text leaf = target.filename().u16string().substr(0, 64);
-  std::error_code ec;
+  // The leaf is shortened, so that a long name still leaves room for the suffix.
+  const std::size_t leaf = target.find_last_of(u"/" + Text(1, platform::PathSeparator())) + 1;
+  const Text stem = target.substr(0, leaf) + target.substr(leaf, 64);
   for (int attempt = 0;; ++attempt) {
-    Text suffix = u"." + DecimalText(random() % 100000000) + u".tmp";
-    fs::path candidate = target.parent_path() / fs::path(leaf + suffix);
-    if (!fs::exists(fs::symlink_status(candidate, ec)) || attempt >= 100) return candidate;
+    name = stem + u"." + DecimalText(random() % 100000000) + u".tmp";
+    try {
+      return platform::File::CreateNew(name);
+    } catch (const RuntimeError& e) {
+      if (e.Number() != Err::FileAlreadyExists || attempt >= 100) throw;
+    }
   }
 }
 
-void WriteOptions(const clsBehavior& behavior) {
-  FilePrintLine(kOptionsFile, AppTitle() + u" version = " + gVersion);
-  FilePrintLine(kOptionsFile, BooleanText(behavior.CaseSensitive()));
-  FilePrintLine(kOptionsFile, PrintedInteger(behavior.DisplayFileNames()));
-  FilePrintLine(kOptionsFile, BooleanText(behavior.DisplayLineNumbers()));
-  FilePrintLine(kOptionsFile, BooleanText(behavior.DisplayLineOfText()));
-  FilePrintLine(kOptionsFile, behavior.FileToSearch());
-  FilePrintLine(kOptionsFile, PrintedInteger(behavior.MatchesPerLine()));
-  FilePrintLine(kOptionsFile, BooleanText(behavior.MatchWholeWordsOnly()));
-  FilePrintLine(kOptionsFile, BooleanText(behavior.OpenResultsFile()));
-  FilePrintLine(kOptionsFile, behavior.OutputFile());
-  FilePrintLine(kOptionsFile, BooleanText(behavior.OutputToFile()));
-  FilePrintLine(kOptionsFile, BooleanText(behavior.OutputToForm()));
-  FilePrintLine(kOptionsFile, behavior.Target());
-  FilePrintLine(kOptionsFile, BooleanText(behavior.AppendToOutputFile()));
-  for (const Text& name : behavior.Files()) FilePrintLine(kOptionsFile, name);
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Writes over the file itself; when that fails, the previous bytes are put back.
-void SaveInPlace(const fs::path& target, const clsBehavior& behavior) {
-  std::string previous = ReadAll(target);
+// Where no new file can be made, the file itself is written over. Its old bytes are read first
+// (a file that cannot be read is not written at all), and it is overwritten from its start
+// without being emptied, so the space it held stays its own: should the disk fill up, the old
+// bytes go back into that space.
+void SaveInPlace(const Text& target, const std::string& bytes) {
+  const std::string previous = ReadAll(target);
+  platform::File file = platform::File::OpenForUpdate(target);
   try {
-    FileOpen(kOptionsFile, target.u16string(), OpenMode::Output);
-    WriteOptions(behavior);
-    FileClose(kOptionsFile);
+    file.Write(bytes);
+    file.Truncate(bytes.size());
+    file.Close();
   } catch (const RuntimeError&) {
-    try {
-      FileClose(kOptionsFile);
-    } catch (const RuntimeError&) {
-    }
-    std::ofstream(target, std::ios::binary | std::ios::trunc)
-        .write(previous.data(), static_cast<std::streamsize>(previous.size()));
+    file.SetPosition(0);
+    file.Write(previous);
+    file.Truncate(previous.size());
+    file.Close();
+    throw;
+  }
+}
+
+void Save(const Text& fileName, const clsBehavior& behavior) {
+  if (fileName.empty()) Raise(Err::PathFileAccessError);
+  const Text target = RealTarget(fileName);
+  const fs::path targetPath = platform::NativePath(target);
+  if (targetPath.filename().empty()) Raise(Err::PathFileAccessError);
+  std::error_code ec;
+  const fs::file_status old = fs::status(targetPath, ec);
+  const bool replacing = fs::exists(old);
+  const std::string bytes = Rendered(behavior);
+  if (replacing) {
+    // A read-only file or a directory is refused before anything is made beside it, whoever
+    // runs the program.
+    platform::File check(target, OpenMode::Append);
+  }
+  Text temporary;
+  platform::File file;
+  try {
+    file = CreateBeside(target, temporary);
+  } catch (const RuntimeError&) {
+    if (!replacing) throw;
+    SaveInPlace(target, bytes);
+    return;
+  }
+  try {
+    file.Write(bytes);
+    file.Close();
+    if (replacing) fs::permissions(platform::NativePath(temporary), old.permissions(), ec);
+    fs::rename(platform::NativePath(temporary), targetPath, ec);
+    if (ec) Raise(Err::PathFileAccessError);
+  } catch (const RuntimeError&) {
+    file = platform::File();
+    fs::remove(platform::NativePath(temporary), ec);
     throw;
   }
 }
@@ -83,52 +139,9 @@ void SaveInPlace(const fs::path& target, const clsBehavior& behavior) {
 }  // namespace
 
 void SaveOptions(const Text& fileName, const clsBehavior& behavior) {
-  fs::path temporary;
   try {
-    if (fileName.empty()) Raise(Err::PathFileAccessError);
-    if (fileName.find(u'\0') != Text::npos) Raise(Err::BadFileNameOrNumber);
-    fs::path target = RealTarget(fs::path(fileName));
-    if (target.filename().empty()) Raise(Err::PathFileAccessError);
-    std::error_code ec;
-    fs::file_status old = fs::status(target, ec);
-    bool replacing = fs::exists(old);
-    if (replacing) {
-      // A read-only file stays as it is, whoever runs the program (the file table's rule for
-      // deleting); so does a file this program may not write: opening it for appending changes
-      // nothing in it, and refuses as writing in place would.
-      constexpr fs::perms kWrite =
-          fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-      if ((old.permissions() & kWrite) == fs::perms::none) Raise(Err::PathFileAccessError);
-      FileOpen(kOptionsFile, target.u16string(), OpenMode::Append);
-      FileClose(kOptionsFile);
-    }
-    temporary = TemporaryBeside(target);
-    try {
-      FileOpen(kOptionsFile, temporary.u16string(), OpenMode::Output);
-    } catch (const RuntimeError&) {
-      if (!replacing) throw;
-      // A directory that takes no new file still lets its files be rewritten.
-      temporary.clear();
-      SaveInPlace(target, behavior);
-      return;
-    }
-    WriteOptions(behavior);
-    FileClose(kOptionsFile);
-    if (replacing) fs::permissions(temporary, old.permissions(), ec);
-    fs::rename(temporary, target, ec);
-    if (ec) Raise(Err::PathFileAccessError);
-    temporary.clear();
-  } catch (const RuntimeError& e) {
-    ReportError(u"SaveOptions()", e);
-  } catch (const std::bad_alloc&) {
-    ReportError(u"SaveOptions()", RuntimeError(Err::OutOfMemory));
-  }
-  try {
-    FileClose(kOptionsFile);
-  } catch (const RuntimeError&) {
-  }
-  if (!temporary.empty()) {
-    std::error_code ec;
-    fs::remove(temporary, ec);
+    Save(fileName, behavior);
+  } catch (...) {
+    ReportError(u"SaveOptions()", TrappedError());
   }
 }

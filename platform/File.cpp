@@ -9,8 +9,8 @@ std::mutex gFaultMutex;
 ScopedFileFault* gFault = nullptr;
 }  // namespace
 
-ScopedFileFault::ScopedFileFault(FileOperation op, SystemFault f, int after)
-    : operation_(op), fault_(f), remaining_(after) {
+ScopedFileFault::ScopedFileFault(FileOperation op, SystemFault f, int after, int times)
+    : operation_(op), fault_(f), after_(after), times_(times) {
   std::lock_guard<std::mutex> lock(gFaultMutex);
   previous_ = gFault;
   gFault = this;
@@ -23,14 +23,36 @@ ScopedFileFault::~ScopedFileFault() {
 
 bool InjectedFault(FileOperation operation, SystemFault& fault) {
   std::lock_guard<std::mutex> lock(gFaultMutex);
-  if (!gFault || gFault->operation_ != operation) return false;
-  if (gFault->remaining_ > 0) {
-    --gFault->remaining_;
+  ScopedFileFault* seam = gFault;
+  while (seam && seam->operation_ != operation) seam = seam->previous_;
+  if (!seam) return false;
+  if (seam->after_ > 0) {
+    --seam->after_;
     return false;
   }
-  fault = gFault->fault_;
+  if (seam->times_ == 0) return false;
+  if (seam->times_ > 0) --seam->times_;
+  fault = seam->fault_;
   return true;
 }
+
+File::File(const Text& name, OpenMode mode) : File(name, AccessOf(mode)) {}
+
+File::Access File::AccessOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Input:
+      return Access::Read;
+    case OpenMode::Output:
+      return Access::Output;
+    case OpenMode::Append:
+      return Access::Append;
+  }
+  return Access::Read;
+}
+
+File File::CreateNew(const Text& name) { return File(name, Access::CreateNew); }
+
+File File::OpenForUpdate(const Text& name) { return File(name, Access::Update); }
 
 File::~File() {
   if (handle_ != kNoHandle) Release(handle_);

@@ -26,6 +26,12 @@ class File final : public SystemFile {
   //   protected_symlinks applied by the program itself; any other gives 75.
   // - Append writes every block at the end of the file as it is at that moment.
   File(const Text& name, OpenMode mode);
+  // A file made by this call and no other, for writing: 58 when the name is taken by anything,
+  // a symbolic link included, which is never followed.
+  static File CreateNew(const Text& name);
+  // An existing regular file, written from its start without being emptied first: what it held
+  // stays wherever nothing new is written, until Truncate cuts it.
+  static File OpenForUpdate(const Text& name);
   ~File() override;
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -38,10 +44,16 @@ class File final : public SystemFile {
   std::size_t Read(void* buffer, std::size_t size) override;
   void Write(std::string_view bytes) override;
   void Close() override;
+  // Where the next Read or Write begins (not for Append, which always writes at the end).
+  void SetPosition(std::uint64_t offset);
+  void Truncate(std::uint64_t length);
   // For a memory view of the open file (MappedFile), so a file is opened once however it is read.
   Native NativeHandle() const { return handle_; }
 
  private:
+  enum class Access { Read, Output, Append, CreateNew, Update };
+  File(const Text& name, Access access);
+  static Access AccessOf(OpenMode mode);
   static void Release(Native handle);
 
   Native handle_ = kNoHandle;
@@ -56,14 +68,16 @@ void RemoveFile(const Text& name);
 std::int64_t FileLength(const Text& name);
 
 // A test seam in place of a mock of the system's calls: while it lives, the chosen operation on
-// files fails with the chosen error of the system, after `after` calls of it that succeed. The
-// error goes through the same translation into the program's numbers as a real one.
+// files fails with the chosen error of the system, after `after` calls of it that succeed, for
+// `times` calls (kAlways: every one from then on). The error goes through the same translation
+// into the program's numbers as a real one. Seams for different operations hold together.
 enum class FileOperation { Open, Read, Write, Close };
 enum class SystemFault { DiskFull, TooManyFiles, AccessDenied, DeviceError };
 
 class ScopedFileFault {
  public:
-  ScopedFileFault(FileOperation operation, SystemFault fault, int after = 0);
+  static constexpr int kAlways = -1;
+  ScopedFileFault(FileOperation operation, SystemFault fault, int after = 0, int times = kAlways);
   ~ScopedFileFault();
   ScopedFileFault(const ScopedFileFault&) = delete;
   ScopedFileFault& operator=(const ScopedFileFault&) = delete;
@@ -72,11 +86,12 @@ class ScopedFileFault {
   friend bool InjectedFault(FileOperation operation, SystemFault& fault);
   FileOperation operation_;
   SystemFault fault_;
-  int remaining_;
+  int after_;
+  int times_;
   ScopedFileFault* previous_;
 };
 
-// The fault that the seam in force gives for this operation now, if any; the implementations ask.
+// The fault that the seams in force give for this operation now, if any; the implementations ask.
 bool InjectedFault(FileOperation operation, SystemFault& fault);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The system registry: keys below predefined roots, each with named values of a type and bytes.
-// Result codes are the system's: 0 success, 2 not found, 5 access denied, 234 more data.
+// Result codes are the system's: 0 success, 2 not found, 5 access denied, 6 invalid handle,
+// 87 invalid parameter, 234 more data.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ constexpr Long kSuccess = 0;
 constexpr Long kFileNotFound = 2;
 constexpr Long kAccessDenied = 5;
 constexpr Long kInvalidHandle = 6;
+constexpr Long kInvalidParameter = 87;
 constexpr Long kMoreData = 234;
 
 constexpr std::uint32_t kRegSz = 1;

@@ -2,6 +2,7 @@
 // The smaller services of the operating system.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "Types.h"
@@ -11,6 +12,11 @@ namespace platform {
 // Installs the system's code page and its locale's upper- and lower-case mapping into the text
 // conversions. main() calls it first.
 void InstallSystemText();
+
+// A name as the system's path and back, with the program's own conversions, which take any code
+// units (a lone surrogate included) and never throw.
+std::filesystem::path NativePath(const Text& name);
+Text PathText(const std::filesystem::path& path);
 
 // The path separator: "/" on POSIX, "\" on Windows.
 char16_t PathSeparator();

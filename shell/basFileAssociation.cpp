@@ -1,6 +1,5 @@
 #include "basFileAssociation.h"
 
-#include <new>
 #include <vector>
 
 #include "Checked.h"
@@ -62,10 +61,8 @@ Boolean CreateFileAssociation(const Text& extension, const Text& executable) {
     step(SetKeyValue(command, u"", u"c:\\program Files\\Tolva\\" + executable + u" -f %1",
                      platform::kRegSz));
     return ToBoolean(ok);
-  } catch (const RuntimeError& e) {
-    ReportError(u"CreateFileAssociation()", e);
-  } catch (const std::bad_alloc&) {
-    ReportError(u"CreateFileAssociation()", RuntimeError(Err::OutOfMemory));
+  } catch (...) {
+    ReportError(u"CreateFileAssociation()", TrappedError());
   }
   return False;
 }

@@ -3,8 +3,6 @@
 // say; every message box is a line on standard error.
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -127,10 +125,8 @@ int main(int argc, char** argv) {
     status = Run(ArgumentText(argv[first]), desktop);
   } catch (const ProgramEnded&) {
     status = kErrorReported;
-  } catch (const std::bad_alloc&) {
-    std::fputs("oops: tolvarun: Out of memory\n", stderr);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "oops: tolvarun: %s\n", e.what());
+  } catch (...) {
+    ReportError(u"tolvarun", TrappedError());
   }
   std::fflush(stdout);
   SetDesktop(nullptr);

@@ -142,16 +142,27 @@ int OpenForWriting(const std::string& path, int flags) {
 
 }  // namespace
 
-File::File(const Text& name, OpenMode mode) {
+File::File(const Text& name, Access access) {
   const std::string path = NativeName(name, Err::PathFileAccessError);
   if (Injected(FileOperation::Open)) Raise(OpenErrorNumber(errno, path));
   const int common = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  int fd;
-  if (mode == OpenMode::Input) {
-    fd = open(path.c_str(), O_RDONLY | common);
-  } else {
-    fd = OpenForWriting(path,
-                        O_WRONLY | O_CREAT | common | (mode == OpenMode::Append ? O_APPEND : 0));
+  int fd = -1;
+  switch (access) {
+    case Access::Read:
+      fd = open(path.c_str(), O_RDONLY | common);
+      break;
+    case Access::Output:
+      fd = OpenForWriting(path, O_WRONLY | O_CREAT | common);
+      break;
+    case Access::Append:
+      fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND | common);
+      break;
+    case Access::CreateNew:
+      fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL | common);
+      break;
+    case Access::Update:
+      fd = OpenForWriting(path, O_WRONLY | common);
+      break;
   }
   if (fd < 0) Raise(OpenErrorNumber(errno, path));
   Descriptor held(fd);
@@ -160,21 +171,34 @@ File::File(const Text& name, OpenMode mode) {
   kind_ = S_ISREG(st.st_mode)   ? FileKind::Regular
           : S_ISDIR(st.st_mode) ? FileKind::Directory
                                 : FileKind::Other;
-  if (mode == OpenMode::Input) {
+  if (access == Access::Read || access == Access::Update) {
     // Reading a FIFO, socket or device could wait for ever, and a directory has no bytes.
     if (kind_ != FileKind::Regular) Raise(Err::PathFileAccessError);
-  } else if (kind_ == FileKind::Regular) {
+  }
+  if (access != Access::Read && kind_ == FileKind::Regular) {
     // Root may write anything; a read-only file is refused all the same.
     if ((st.st_mode & kNoWrite) == 0) Raise(Err::PathFileAccessError);
-    if (mode == OpenMode::Output && ftruncate(fd, 0) != 0) Raise(WriteErrorNumber(errno));
+    if (access == Access::Output && ftruncate(fd, 0) != 0) Raise(WriteErrorNumber(errno));
   }
   // Waiting was only to be avoided while opening; writes and reads now take their time.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  length_ = kind_ == FileKind::Regular && mode != OpenMode::Output
+  length_ = kind_ == FileKind::Regular && access != Access::Output
                 ? static_cast<std::uint64_t>(st.st_size)
                 : 0;
-  writable_ = mode != OpenMode::Input;
+  writable_ = access != Access::Read;
   handle_ = held.release();
+}
+
+void File::SetPosition(std::uint64_t offset) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  if (lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0)
+    Raise(Err::DeviceIOError);
+}
+
+void File::Truncate(std::uint64_t length) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  if (ftruncate(static_cast<int>(handle_), static_cast<off_t>(length)) != 0)
+    Raise(WriteErrorNumber(errno));
 }
 
 void File::Release(Native handle) { close(static_cast<int>(handle)); }

@@ -1,14 +1,19 @@
 #include "HiveRegistry.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "File.h"
+#include "RuntimeError.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +21,6 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-constexpr Long kInvalidParameter = 87;
 constexpr std::uint32_t kKeyQueryValue = 0x1;
 constexpr std::uint32_t kKeySetValue = 0x2;
 constexpr std::uint32_t kAllAccess = 0xF003F;
@@ -112,6 +116,24 @@ bool DecodeName(const std::string& encoded, Text& name) {
 }
 
 bool SameName(const Text& a, const Text& b) { return a.size() == b.size() && UCase(a) == UCase(b); }
+
+// A directory that is no symbolic link: a link inside the hive could lead out of it.
+bool RealDirectory(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(dir, ec));
+}
+
+// Every directory from the hive down to dir is a real one, so that nothing written below dir
+// lands outside the hive, whatever was planted since the key was opened.
+bool InsideHive(const fs::path& hive, const fs::path& dir) {
+  fs::path at = hive;
+  for (const fs::path& part : dir.lexically_relative(hive)) {
+    if (part == "." || part == "..") return false;
+    at /= part;
+    if (!RealDirectory(at)) return false;
+  }
+  return true;
+}
 
 // The child directory of dir that holds the key of that name, in any letter case.
 bool FindChild(const fs::path& dir, const Text& name, fs::path& child, Text& storedName) {
@@ -215,10 +237,27 @@ bool DecodeData(const std::string& s, std::string& bytes) {
   return true;
 }
 
-// The values of a key; lines that do not read as a value are passed over.
-std::vector<Value> ReadValues(const fs::path& dir) {
-  std::vector<Value> values;
-  std::ifstream in(dir / kValuesFile, std::ios::binary);
+// The values of a key; lines that do not read as a value are passed over. False when the values
+// file is there but cannot be read as a file of the hive (a link, a FIFO, ...).
+bool ReadValues(const fs::path& dir, std::vector<Value>& values) {
+  values.clear();
+  const fs::path file = dir / kValuesFile;
+  const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st {};
+  std::string text;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buffer[16384];
+  for (ssize_t got; ok && (got = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      ok = errno == EINTR;
+      continue;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  if (!ok) return false;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -232,10 +271,12 @@ std::vector<Value> ReadValues(const fs::path& dir) {
     if (!DecodeData(line.substr(tab2 + 1), v.data)) continue;
     values.push_back(std::move(v));
   }
-  return values;
+  return true;
 }
 
-// Replaces the values file as a whole, so that a reader never sees half of it.
+// Replaces the values file as a whole, so that a reader never sees half of it. The new text goes
+// into a file that this call creates and no other, never through a link, and is then renamed
+// over the old one (a rename replaces a link itself, never what it points to).
 bool WriteValues(const fs::path& dir, const Text& keyName, const std::vector<Value>& values) {
   std::ostringstream out;
   out << "# " << ToUtf8(keyName) << "\n";
@@ -245,24 +286,31 @@ bool WriteValues(const fs::path& dir, const Text& keyName, const std::vector<Val
         << (type ? std::string(type) : std::to_string(v.type)) << '\t' << EncodeData(v.data)
         << '\n';
   }
-  fs::path file = dir / kValuesFile;
-  fs::path temp = dir / ("%values." + std::to_string(getpid()) + ".tmp");
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    std::string text = out.str();
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    if (!f) {
-      std::error_code ec;
-      fs::remove(temp, ec);
+  static std::mt19937 random(std::random_device{}());
+  const fs::path file = dir / kValuesFile;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path temp = dir / ("%values." + std::to_string(getpid()) + "." +
+                                 std::to_string(random() % 1000000) + ".tmp");
+    std::error_code ec;
+    try {
+      File f = File::CreateNew(FromUtf8(temp.native()));
+      try {
+        f.Write(out.str());
+        f.Close();
+      } catch (const RuntimeError&) {
+        f = File();
+        fs::remove(temp, ec);
+        return false;
+      }
+    } catch (const RuntimeError& e) {
+      if (e.Number() == Err::FileAlreadyExists) continue;
       return false;
     }
+    fs::rename(temp, file, ec);
+    if (ec) fs::remove(temp, ec);
+    return !ec;
   }
-  std::error_code ec;
-  fs::rename(temp, file, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+  return false;
 }
 
 std::vector<Text> SplitKeyPath(const Text& path) {
@@ -320,10 +368,10 @@ Long HiveRegistry::Resolve(RegKey parent, const Text& subKey, bool create, Key& 
   for (const Text& part : parts)
     if (part.size() > kMaxKeyNameLength) return kInvalidParameter;
   std::error_code ec;
-  if (create) {
-    fs::create_directories(key.dir, ec);
-    if (ec || !fs::is_directory(key.dir, ec)) return kAccessDenied;
-  }
+  if (create) fs::create_directories(key.dir, ec);
+  // A root's folder that is a link is no key of the hive.
+  if (fs::exists(fs::symlink_status(key.dir, ec)) && !RealDirectory(key.dir)) return kAccessDenied;
+  if (create && !RealDirectory(key.dir)) return kAccessDenied;
   for (const Text& part : parts) {
     fs::path child;
     Text stored;
@@ -371,9 +419,11 @@ Long HiveRegistry::SetValueEx(RegKey handle, const Text& valueName, std::uint32_
   if (!Find(handle, key)) return kInvalidHandle;
   if (!(key.access & kKeySetValue)) return kAccessDenied;
   std::error_code ec;
-  fs::create_directories(key.dir, ec);  // a root's directory comes with its first value
-  if (!fs::is_directory(key.dir, ec)) return kAccessDenied;
-  std::vector<Value> values = ReadValues(key.dir);
+  const fs::path hive = Directory();
+  if (!fs::exists(fs::symlink_status(key.dir, ec)))
+    fs::create_directories(key.dir, ec);  // a root's directory comes with its first value
+  std::vector<Value> values;
+  if (!InsideHive(hive, key.dir) || !ReadValues(key.dir, values)) return kAccessDenied;
   std::string bytes(data.begin(), data.end());
   bool found = false;
   for (Value& v : values) {
@@ -394,7 +444,9 @@ Long HiveRegistry::QueryValueEx(RegKey handle, const Text& valueName, std::uint3
   Key key;
   if (!Find(handle, key)) return kInvalidHandle;
   if (!(key.access & kKeyQueryValue)) return kAccessDenied;
-  for (const Value& v : ReadValues(key.dir)) {
+  std::vector<Value> values;
+  if (!InsideHive(Directory(), key.dir) || !ReadValues(key.dir, values)) return kAccessDenied;
+  for (const Value& v : values) {
     if (!SameName(v.name, valueName)) continue;
     std::uint32_t capacity = size;
     type = v.type;

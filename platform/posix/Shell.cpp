@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "RuntimeError.h"
+#include "System.h"
 #include "Text.h"
 
 extern char** environ;
@@ -138,7 +139,7 @@ class PosixShell : public Shell {
     if (!verb.empty() && UCase(verb) != u"OPEN") return kShellNoAssociation;
     if (file.empty() || file.find(u'\0') != Text::npos) return kShellFileNotFound;
     std::error_code ec;
-    fs::path path = fs::absolute(fs::path(file), ec);
+    fs::path path = fs::absolute(NativePath(file), ec);
     if (ec) return kShellPathNotFound;
     if (Long problem = DocumentProblem(path); problem != kNoProblem) return problem;
     std::string opener = FindOnPath("xdg-open");

@@ -1,9 +1,10 @@
 // The POSIX code page and case mapping. The code page is Windows-1252, byte for byte, so that
 // files move between the systems unchanged; the case mapping is that of the user's locale where
 // it is a UTF-8 one, else C.UTF-8's.
+#include <locale.h>
+
 #include <clocale>
 #include <cwctype>
-#include <locale.h>
 
 #include "System.h"
 #include "Text.h"
@@ -44,6 +45,10 @@ void InstallSystemText() {
   SetCodePage(Windows1252());
   if (CaseLocale()) SetUpperCaseMapping(&LocaleUpper, &LocaleLower);
 }
+
+std::filesystem::path NativePath(const Text& name) { return std::filesystem::path(ToUtf8(name)); }
+
+Text PathText(const std::filesystem::path& path) { return FromUtf8(path.native()); }
 
 char16_t PathSeparator() { return u'/'; }
 

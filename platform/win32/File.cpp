@@ -42,6 +42,9 @@ Long OpenErrorNumber(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
       return Err::FileNotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return Err::FileAlreadyExists;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_DIRECTORY:
       return Err::PathNotFound;
@@ -79,38 +82,41 @@ DWORD AttributesOf(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
 
 }  // namespace
 
-File::File(const Text& name, OpenMode mode) {
+File::File(const Text& name, Access access) {
   const std::wstring path = NativeName(name, Err::PathFileAccessError);
   if (Injected(FileOperation::Open)) Raise(OpenErrorNumber(GetLastError()));
   // Appending with the append right alone makes the system put every write at the end of the
   // file, also when other programs append to it at the same time.
-  const DWORD access = mode == OpenMode::Input    ? GENERIC_READ
-                       : mode == OpenMode::Output ? GENERIC_WRITE
-                                                  : FILE_APPEND_DATA | SYNCHRONIZE;
-  HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         mode == OpenMode::Input ? OPEN_EXISTING : OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD rights = access == Access::Read     ? GENERIC_READ
+                       : access == Access::Append ? FILE_APPEND_DATA | SYNCHRONIZE
+                                                  : GENERIC_WRITE;
+  const DWORD disposition = access == Access::Read || access == Access::Update ? OPEN_EXISTING
+                            : access == Access::CreateNew                      ? CREATE_NEW
+                                                                               : OPEN_ALWAYS;
+  HANDLE h = CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Raise(OpenErrorNumber(GetLastError()));
   File opened;
   opened.handle_ = reinterpret_cast<Native>(h);
   opened.kind_ = GetFileType(h) == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
   // A pipe or a device (CON, a serial port) could wait for ever when read.
-  if (mode == OpenMode::Input && opened.kind_ != FileKind::Regular) Raise(Err::PathFileAccessError);
+  if ((access == Access::Read || access == Access::Update) && opened.kind_ != FileKind::Regular)
+    Raise(Err::PathFileAccessError);
   if (opened.kind_ == FileKind::Regular) {
     // The system refuses to write a read-only file, but not everywhere (Wine run by root): the
     // attribute is looked at here, so that it holds the same for everyone.
     BY_HANDLE_FILE_INFORMATION about{};
-    if (mode != OpenMode::Input && GetFileInformationByHandle(h, &about) &&
+    if (access != Access::Read && GetFileInformationByHandle(h, &about) &&
         (about.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
       Raise(Err::PathFileAccessError);
     LARGE_INTEGER size{};
-    if (mode == OpenMode::Output) {
+    if (access == Access::Output) {
       if (!SetEndOfFile(h)) Raise(WriteErrorNumber(GetLastError()));
     } else if (GetFileSizeEx(h, &size)) {
       opened.length_ = static_cast<std::uint64_t>(size.QuadPart);
     }
   }
-  opened.writable_ = mode != OpenMode::Input;
+  opened.writable_ = access != Access::Read;
   *this = std::move(opened);
 }
 
@@ -148,6 +154,18 @@ void File::Close() {
   const DWORD code = injected ? GetLastError() : 0;
   if ((!CloseHandle(h) || injected) && writable_)
     Raise(WriteErrorNumber(injected ? code : GetLastError()));
+}
+
+void File::SetPosition(std::uint64_t offset) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(HandleOf(handle_), at, nullptr, FILE_BEGIN)) Raise(Err::DeviceIOError);
+}
+
+void File::Truncate(std::uint64_t length) {
+  SetPosition(length);
+  if (!SetEndOfFile(HandleOf(handle_))) Raise(WriteErrorNumber(GetLastError()));
 }
 
 void RemoveFile(const Text& name) {

@@ -68,6 +68,15 @@ void InstallSystemText() {
   SetUpperCaseMapping(&LocaleUpper, &LocaleLower);
 }
 
+std::filesystem::path NativePath(const Text& name) {
+  return std::filesystem::path(std::wstring(name.begin(), name.end()));
+}
+
+Text PathText(const std::filesystem::path& path) {
+  const std::wstring& wide = path.native();
+  return Text(wide.begin(), wide.end());
+}
+
 char16_t PathSeparator() { return u'\\'; }
 
 Text TreeStartDirectory() { return u"c:\\"; }

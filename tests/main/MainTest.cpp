@@ -142,6 +142,24 @@ TEST_F(MainTest, AMissingFileIsReportedAndAFreshObjectCopied) {
   EXPECT_EQ(window->calls, (std::vector<std::string>{"copy ", "show"}));
 }
 
+TEST_F(MainTest, ANameOfOddCodeUnitsIsNotFoundAndTheWindowIsShown) {
+  for (const Text& odd :
+       {Text(1, char16_t(0xD800)), Text(1, char16_t(0xDFFF)), Text(u"\U0010FFFF")}) {
+    desktop.messages.clear();
+    window.reset();
+    Main(
+        [this]() -> MainWindow& {
+          if (!window) window = std::make_unique<FakeWindow>();
+          return *window;
+        },
+        u"-f " + dir.Name("x") + odd + u".tlv");
+    EXPECT_EQ(desktop.Texts(),
+              (std::vector<std::string>{"LoadOptions(): Error 53, File not found"}));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->calls, (std::vector<std::string>{"copy ", "show"}));
+  }
+}
+
 TEST_F(MainTest, ANameWithABlankArrivesInPieces) {
   Run("-f " + dir.Str("my") + " options.tlv");
   EXPECT_EQ(desktop.Texts(),

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "File.h"
 #include "Files.h"
 #include "RecordingDesktop.h"
 #include "TempDir.h"
@@ -226,6 +227,48 @@ TEST_F(OptionsFile, ASaveWritesThroughALinkAndRefusesADirectory) {
 }
 
 #endif
+
+// A directory that takes no new file makes the save write over the old file itself; its bytes
+// survive whatever fails then.
+TEST_F(OptionsFile, ASaveInPlaceThatFailsKeepsTheOldBytes) {
+  using platform::FileOperation;
+  using platform::ScopedFileFault;
+  using platform::SystemFault;
+  std::string old = "Tolva version = 1.00\r\n";
+  while (old.size() < 20000) old += "an older line of the options file\r\n";
+  Text name = dir.Write("keep.tlv", old);
+  clsBehavior big = Everything();
+  for (int i = 0; i < 2000; ++i) big.FileAdd(u"/some/rather/long/path/to/a/file/number.txt");
+  struct Case {
+    const char* what;
+    FileOperation operation;
+    SystemFault fault;
+    int after;
+    const char* report;
+  };
+  for (const Case& c : {
+           // The old bytes cannot be read: nothing is written.
+           Case{"unreadable", FileOperation::Read, SystemFault::DeviceError, 0,
+                "SaveOptions(): Error 57, Device I/O error"},
+           // The disk fills up in the middle of the new bytes.
+           Case{"disk full", FileOperation::Write, SystemFault::DiskFull, 0,
+                "SaveOptions(): Error 61, Disk full"},
+       }) {
+    desktop.messages.clear();
+    // The first open looks at the old file, the second one would make the new file.
+    ScopedFileFault noNewFile(FileOperation::Open, SystemFault::AccessDenied, 1, 1);
+    ScopedFileFault failure(c.operation, c.fault, c.after, 1);
+    SaveOptions(name, big);
+    EXPECT_EQ(desktop.Texts(), std::vector<std::string>{c.report}) << c.what;
+    EXPECT_EQ(dir.Read("keep.tlv"), old) << c.what;
+  }
+  // Without a failure the same path writes the new options, and only those.
+  SaveOptions(dir.Name("fresh.tlv"), Everything());
+  ScopedFileFault noNewFile(FileOperation::Open, SystemFault::AccessDenied, 1, 1);
+  SaveOptions(name, Everything());
+  EXPECT_EQ(dir.Read("keep.tlv"), dir.Read("fresh.tlv"));
+  EXPECT_EQ(desktop.Texts().size(), 1u);
+}
 
 TEST_F(OptionsFile, AReadOnlyFileIsLeftAlone) {
   Text name = dir.Write("ro.tlv", "old");

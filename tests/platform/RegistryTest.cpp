@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +174,57 @@ TEST_F(Hive, NoKeyNameLeadsOutOfTheHive) {
   RegKey key = 0;
   EXPECT_EQ(r.OpenKeyEx(kCurrentUser, u"link", 0, 0x3F, key), kFileNotFound);
   EXPECT_EQ(r.OpenKeyEx(kCurrentUser, u"LINK", 0, 0x3F, key), kFileNotFound);
+}
+
+// Links planted anywhere inside the hive lead nowhere: not a root's folder, not a key's folder
+// (also one planted after the key was opened), not the values file, not a temporary file.
+TEST_F(Hive, NoPlantedLinkLeadsOutOfTheHive) {
+  const fs::path outside = dir.path() / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "victim") << "precious";
+  const fs::path root = HivePath() / "HKEY_CLASSES_ROOT";
+  auto untouched = [&](const char* what) {
+    EXPECT_EQ(TempDir::ReadFile(outside / "victim"), "precious") << what;
+    std::vector<fs::path> expected{outside / "victim"};
+    EXPECT_EQ(FilesBelow(outside), expected) << what;
+  };
+  fs::create_directories(HivePath());
+  HiveRegistry r(HivePath());
+  RegKey key = 0;
+
+  fs::create_directory_symlink(outside, root);
+  EXPECT_EQ(r.CreateKeyEx(kClassesRoot, u".tlv", 0, 0x3F, key), kAccessDenied);
+  EXPECT_EQ(r.SetValueEx(kClassesRoot, u"", kRegSz, Bytes("x")), kAccessDenied);
+  EXPECT_EQ(r.OpenKeyEx(kClassesRoot, u"", 0, 0x3F, key), kAccessDenied);
+  untouched("a root's folder");
+  fs::remove(root);
+
+  key = Create(r, kClassesRoot, u"k");
+  const fs::path keyDir = root / "k";
+  fs::rename(keyDir, dir.path() / "moved");
+  fs::create_directory_symlink(outside, keyDir);
+  EXPECT_EQ(r.SetValueEx(key, u"", kRegSz, Bytes("x")), kAccessDenied);
+  std::uint32_t type = 0, size = 16;
+  std::vector<std::uint8_t> data(16);
+  EXPECT_EQ(r.QueryValueEx(key, u"", type, data, size), kAccessDenied);
+  untouched("a key's folder swapped for a link");
+  fs::remove(keyDir);
+  fs::rename(dir.path() / "moved", keyDir);
+
+  fs::create_symlink(outside / "victim", keyDir / "%values.txt");
+  EXPECT_EQ(r.QueryValueEx(key, u"", type, data, size), kAccessDenied);
+  EXPECT_EQ(r.SetValueEx(key, u"", kRegSz, Bytes("x")), kAccessDenied);
+  untouched("the values file");
+  fs::remove(keyDir / "%values.txt");
+
+  // The temporary file's name was once predictable.
+  fs::create_symlink(outside / "victim", keyDir / ("%values." + std::to_string(getpid()) + ".tmp"));
+  EXPECT_EQ(r.SetValueEx(key, u"", kRegSz, Bytes("x")), kSuccess);
+  untouched("a temporary file");
+  std::string value;
+  EXPECT_EQ(Query(kClassesRoot, u"k", u"", type, value), kSuccess);
+  EXPECT_EQ(value, "x");
+  r.CloseKey(key);
 }
 
 TEST_F(Hive, AHiveThatCannotBeWrittenGivesAccessDenied) {

@@ -143,6 +143,18 @@ TEST_F(ProgramTest, ComesUpAndStaysInItsEventLoopOffscreen) {
   EXPECT_TRUE(tolva.Running()) << "the program ended or crashed at its start";
 }
 
+// Names that are no valid UTF-8 text (an encoded surrogate, a code point above U+10FFFF) come
+// from the shell's association as any other: the load reports its error and the program goes on.
+TEST_F(ProgramTest, AnOptionsFileNameOfAnyBytesLeavesTheProgramRunning) {
+  for (const std::string& leaf :
+       {std::string("x\xED\xA0\x80.tlv"), std::string("x\xF4\x90\x80\x80.tlv")}) {
+    Process tolva({TOLVA_EXECUTABLE, "-f", home.Str(leaf)}, Environment("offscreen"));
+    ASSERT_TRUE(tolva.Started());
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(tolva.Running()) << "the program ended or crashed on the name";
+  }
+}
+
 TEST_F(ProgramTest, ItsWindowsAreSeenOnAnXDisplay) {
   if (!Installed("Xvfb") || !Installed("xwininfo")) GTEST_SKIP() << "needs Xvfb and xwininfo";
   VirtualDisplay x;

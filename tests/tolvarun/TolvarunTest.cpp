@@ -145,6 +145,14 @@ TEST_F(Tolvarun, AFifoIsRefusedAtOnceAndTheRunGoesOn) {
   alarm(0);
 }
 
+TEST_F(Tolvarun, AnOptionsFileNameOfAnyBytesIsReportedWithItsNumber) {
+  for (const char* leaf : {"x\xED\xA0\x80.tlv", "x\xF4\x90\x80\x80.tlv"}) {
+    Outcome o = Run({dir.Str(leaf)});
+    EXPECT_EQ(o.err, "oops: LoadOptions(): Error 53, File not found\n") << leaf;
+    EXPECT_EQ(o.status, 1);
+  }
+}
+
 TEST_F(Tolvarun, Usage) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -9,7 +9,7 @@ Integer ComboBox::ListCount() const {
 
 const Text& ComboBox::List(Integer index) const {
   if (index < 0 || static_cast<size_t>(index) >= items_.size())
-    Raise(381, u"Invalid property array index");
+    Raise(Err::InvalidPropertyArrayIndex);
   return items_[index];
 }
 
@@ -51,7 +51,7 @@ void ComboBox::Clear() {
 
 void ComboBox::ListIndex(Integer index) {
   if (index < -1 || index >= static_cast<long long>(items_.size()))
-    Raise(380, u"Invalid property value");
+    Raise(Err::InvalidPropertyValue);
   if (listIndex_ == index) return;
   listIndex_ = index;
   Notify(Property::Value);

@@ -2,10 +2,6 @@
 
 #include "RuntimeError.h"
 
-namespace {
-constexpr Long kBufferTooSmall = 20476;
-}
-
 void CommonDialog::Show(bool save) {
   FileDialogRequest request;
   request.save = save;
@@ -23,6 +19,6 @@ void CommonDialog::Show(bool save) {
   }
   // The system's dialog needs room for the answer and its terminating NUL.
   if (answer.fileName.size() >= static_cast<size_t>(maxFileSize_ > 0 ? maxFileSize_ : 0))
-    Raise(kBufferTooSmall, u"The FileName buffer is too small to store the selected file name(s)");
+    Raise(Err::FileNameBufferTooSmall);
   fileName_ = answer.fileName;
 }

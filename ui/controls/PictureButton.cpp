@@ -1,17 +1,18 @@
 #include "PictureButton.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "File.h"
 #include "RuntimeError.h"
 
 Picture LoadPicture(const Text& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  if (!in) Raise(Err::FileNotFound);
-  char head[16] = {};
-  in.read(head, sizeof head);
-  std::string h(head, static_cast<size_t>(in.gcount()));
+  std::string h(16, '\0');
+  try {
+    platform::File file(path, OpenMode::Input);
+    h.resize(file.Read(h.data(), h.size()));
+  } catch (const RuntimeError&) {
+    Raise(Err::FileNotFound);
+  }
   auto byte = [&](size_t i) { return static_cast<unsigned char>(h[i]); };
   Picture p{path};
   if (h.size() >= 10 && (h.starts_with("GIF87a") || h.starts_with("GIF89a"))) {

@@ -3,7 +3,7 @@
 #include "RuntimeError.h"
 
 void TabContainer::Tab(int tab) {
-  if (tab < 0 || tab >= Tabs()) Raise(380, u"Invalid property value");
+  if (tab < 0 || tab >= Tabs()) Raise(Err::InvalidPropertyValue);
   if (tab_ == tab) return;
   tab_ = tab;
   Notify(Property::Value);

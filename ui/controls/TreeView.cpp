@@ -4,12 +4,6 @@
 
 #include "RuntimeError.h"
 
-namespace {
-constexpr Long kElementNotFound = 35601;
-constexpr Long kKeyNotUnique = 35602;
-constexpr Long kObjectNotSet = 91;
-}  // namespace
-
 Text Node::FullPath() const {
   Text path = text_;
   for (Node* p = parent_; p; p = p->parent_) path = p->text_ + tree_->PathSeparator() + path;
@@ -26,7 +20,7 @@ Node& TreeView::Add(const Text& relative, Relationship relationship, const Text&
                     const Text& text) {
   Node* rel = nullptr;
   if (!relative.empty()) rel = &Item(relative);
-  if (!key.empty() && byKey_.count(key)) Raise(kKeyNotUnique, u"Key is not unique in collection");
+  if (!key.empty() && byKey_.count(key)) Raise(Err::KeyNotUnique);
 
   auto node = std::make_unique<Node>();
   node->tree_ = this;
@@ -65,7 +59,7 @@ Node& TreeView::Add(const Text& relative, Relationship relationship, const Text&
 
 Node& TreeView::Item(const Text& key) const {
   auto it = byKey_.find(key);
-  if (it == byKey_.end()) Raise(kElementNotFound, u"Element not found");
+  if (it == byKey_.end()) Raise(Err::ElementNotFound);
   return *it->second;
 }
 
@@ -78,7 +72,7 @@ void TreeView::Clear() {
 }
 
 Node& TreeView::SelectedItem() const {
-  if (!selected_) Raise(kObjectNotSet, u"Object variable or With block variable not set");
+  if (!selected_) Raise(Err::ObjectNotSet);
   return *selected_;
 }
 

@@ -84,11 +84,8 @@ void Main(const MainWindowProvider& mainWindow, const Text& arguments) {
   try {
     try {
       Run(mainWindow, arguments);
-    } catch (const RuntimeError& e) {
-      ReportError(u"Main()", e);
-      EndProgram();
-    } catch (const std::bad_alloc&) {
-      ReportError(u"Main()", Err::OutOfMemory, StandardDescription(Err::OutOfMemory));
+    } catch (...) {
+      ReportError(u"Main()", TrappedError());
       EndProgram();
     }
   } catch (const ProgramEnded&) {
