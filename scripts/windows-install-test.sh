@@ -91,7 +91,12 @@ wine msiexec /i "$(windows_path "$MSI")" /qn || fail "msiexec /i ended with $?"
 [ "$(machine_products)" = Tolva ] && [ -z "$(user_products)" ] ||
   fail "not installed for the machine: '$(machine_products)', for the user: '$(user_products)'"
 if [ $window = 1 ]; then
-  [ -n "$(shortcuts)" ] || fail "no Start-menu shortcut"
+  # Wine puts a per-machine package's shortcut into the user's Start menu, Windows into the
+  # common one: either will do.
+  lnk=$(shortcuts | head -n1)
+  [ -n "$lnk" ] || fail "no Start-menu shortcut"
+  strings -a "$lnk" | grep -qxF 'C:\Program Files\Tolva\tolva.exe' ||
+    fail "the shortcut leads elsewhere: $(strings -a "$lnk")"
 fi
 echo "Installed: $(installed_files)"
 
@@ -102,6 +107,16 @@ printf 'one needle\r\ntwo\r\nNEEDLE and needle\r\n' >"$drive_c/tlvtest/a.txt"
 printf 'Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nneedle\r\nFalse\r\nC:\\tlvtest\\a.txt\r\n' \
   >"$drive_c/tlvtest/find.tlv"
 cp "$drive_c/tlvtest/find.tlv" "$work/find.tlv"
+
+# The first of the processes that run in this test's Wine prefix (other Wine sessions may run
+# the same programs meanwhile).
+ours() {
+  local pid
+  for pid in $1; do
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" /proc/"$pid"/environ 2>/dev/null && echo "$pid" && return 0
+  done
+  return 1
+}
 
 # Waits up to ten seconds for a process to end.
 ended() {
@@ -136,7 +151,7 @@ if [ $window = 1 ]; then
   grep -qxF 'Edit: needle' <<<"$shown" || fail "the window does not show the search text: $shown"
   grep -qF 'entry: C:\tlvtest\a.txt' <<<"$shown" || fail "the window does not list a.txt: $shown"
   # Wine shows a program's command line as its process's arguments.
-  pid=$(pgrep -f 'tolva\.exe -f' | head -n1) || fail "no tolva.exe -f process"
+  pid=$(ours "$(pgrep -f 'tolva\.exe -f')") || fail "no tolva.exe -f process"
   command=$(tr '\0' ' ' </proc/"$pid"/cmdline | sed 's/ *$//')
   [ "$command" = 'c:\program Files\Tolva\tolva.exe -f C:\tlvtest\find.tlv' ] ||
     fail "the shell started: $command"

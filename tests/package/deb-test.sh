@@ -23,7 +23,7 @@ fail() {
 deb=$work/out/tolva_1.01_amd64.deb
 [ -f "$deb" ] || fail "no $deb: $(ls "$work/out")"
 
-[ "$(dpkg-deb -f "$deb" Package Version Maintainer)" = $'Package: tolva\nVersion: 1.01\nMaintainer: Tolva Developers' ] ||
+[ "$(dpkg-deb -f "$deb" Package Version Maintainer)" = $'Package: tolva\nVersion: 1.01\nMaintainer: Tolva Developers <tolva@example.org>' ] ||
   fail "control fields: $(dpkg-deb -f "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6; do
