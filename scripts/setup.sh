@@ -27,6 +27,10 @@ TOLVA_BUILD_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 # The tests also start the window on a virtual X display, and check the package's desktop files.
 TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info)
 
+# The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
+# with libFuzzer and the sanitizers' run-time libraries.
+TOLVA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 # The Windows cross build, Wine to run its programs on this machine, and wixl for its installer.
 TOLVA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wixl)
 # tolva.exe's window tests type into it (xdotool); its pictures are grabbed with ImageMagick.

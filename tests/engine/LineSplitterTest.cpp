@@ -3,80 +3,14 @@
 #include <random>
 
 #include "ByteSearch.h"
+#include "LineRules.h"
 #include "SearchFixture.h"
 
 namespace {
 
-struct Options {
-  Text target;
-  bool caseSensitive = true;
-  bool wholeWords = false;
-  Integer matchesPerLine = 1;
-  bool numbers = false;
-  bool text = true;
-  Integer names = 0;
-};
-
-struct Outcome {
-  Integer total = 0;
-  Text box;
-  bool overflow = false;
-};
-
-// The rules as written: a line ends at a CR, together with an LF right after it, or at an LF;
-// the search goes on one position after every occurrence, 16-bit positions and counts.
-Outcome Reference(const std::string& bytes, const Options& o, const Text& name,
-                  std::int64_t lineLimit) {
-  Outcome r;
-  bool shown = false, qualified = false;
-  auto out = [&](const Text& t) {
-    if (!t.empty()) r.box += t + u"\r\n";
-  };
-  auto showName = [&] {
-    if (!shown) out(name);
-    shown = true;
-  };
-  if (o.names == DisplayFileNames_Always) showName();
-  const Text target = o.caseSensitive ? o.target : UCase(o.target);
-  std::size_t i = 0;
-  std::int64_t number = 0;
-  while (i < bytes.size()) {
-    std::string raw;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') raw += bytes[i++];
-    if (i < bytes.size() && bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-    if (++number > lineLimit) return r.overflow = true, r;
-    const Text line = FromCodePage(raw);
-    const Text upper = o.caseSensitive ? line : UCase(line);
-    std::int64_t start = 1;
-    int count = 0;
-    while (!target.empty()) {
-      std::size_t f = upper.find(target, static_cast<std::size_t>(start - 1));
-      if (f == Text::npos) break;
-      std::int64_t p = static_cast<std::int64_t>(f) + 1;
-      if (p > 32767) return r.overflow = true, r;
-      std::int64_t after = p + static_cast<std::int64_t>(target.size());
-      bool accepted = !o.wholeWords ||
-                      ((p == 1 || line[p - 2] == u' ') &&
-                       (after > static_cast<std::int64_t>(line.size()) || line[after - 1] == u' '));
-      start = p + 1;
-      if (start > 32767) return r.overflow = true, r;
-      if (!accepted) continue;
-      ++count;
-      if (r.total == 32767) return r.overflow = true, r;
-      ++r.total;
-      if (count == o.matchesPerLine) {
-        qualified = true;
-        if (o.names == DisplayFileNames_Match) showName();
-        Text result;
-        if (o.numbers) result = Format0000(number) + u" ";
-        if (o.text) result += line;
-        out(result);
-      }
-    }
-  }
-  if (o.names == DisplayFileNames_NoMatch && !qualified) showName();
-  return r;
-}
+using line_rules::Options;
+using line_rules::Outcome;
+using line_rules::Reference;
 
 class Lines_ : public SearchFixture {
  protected:
@@ -89,13 +23,7 @@ class Lines_ : public SearchFixture {
   bool Compare(const std::string& bytes, const Options& o, std::int64_t lineLimit,
                std::size_t block) {
     Reset();
-    behavior.Target(o.target);
-    behavior.CaseSensitive(o.caseSensitive ? True : False);
-    behavior.MatchWholeWordsOnly(o.wholeWords ? True : False);
-    behavior.MatchesPerLine(o.matchesPerLine);
-    behavior.DisplayLineNumbers(o.numbers ? True : False);
-    behavior.DisplayLineOfText(o.text ? True : False);
-    behavior.DisplayFileNames(o.names);
+    line_rules::Apply(o, behavior);
     TheScanTuning().blockSize = block;
     TheScanTuning().lineLimit = static_cast<Long>(lineLimit);
     // Half the files are viewed in place, in windows a few blocks long.

@@ -1,0 +1,65 @@
+// The search over any file bytes and any settings gives what the line rules as written give: the
+// same total, the same results, the same messages, whether the file is read or viewed in place,
+// in blocks of any size, with every set of instructions the processor has.
+#include <cstdint>
+
+#include "BlockSource.h"
+#include "ByteSearch.h"
+#include "Files.h"
+#include "FuzzSupport.h"
+#include "LineRules.h"
+#include "TextSink.h"
+#include "basTolva.h"
+#include "clsBehavior.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static RecordingDesktop desktop;
+  FuzzInput in(data, size);
+  line_rules::Options o;
+  const std::uint8_t flags = in.Byte();
+  o.caseSensitive = flags & 1;
+  o.wholeWords = flags & 2;
+  o.numbers = flags & 4;
+  o.text = !(flags & 8);
+  o.names = static_cast<Integer>((flags >> 4) % 6);
+  o.matchesPerLine = static_cast<Integer>(static_cast<int>(in.Pick(6)) - 1);
+  // The search text in bytes of the code page; a CR or LF in it matches nothing.
+  o.target = FromCodePage(in.Bytes(6));
+  static const std::size_t blocks[] = {1, 2, 3, 7, 16, 64, 1000, 1 << 20};
+  const std::size_t block = blocks[in.Pick(8)];
+  const bool mapped = in.Pick(2);
+  static const char* instructions[] = {"plain", "sse2", nullptr};
+  const char* set = instructions[in.Pick(3)];
+  const std::int64_t lineLimit = in.Pick(4) == 0 ? 1 + in.Pick(16) : INT32_MAX;
+  const std::string bytes = in.Rest();
+
+  const std::filesystem::path file = FuzzDirectory() / "searched.txt";
+  WriteBytes(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const Text name = FromUtf8(file.native());
+
+  clsBehavior behavior;
+  behavior.OutputToForm(True);
+  line_rules::Apply(o, behavior);
+  behavior.FileAdd(name);
+  ScanTuning& tuning = TheScanTuning();
+  tuning = ScanTuning{};
+  tuning.blockSize = block;
+  tuning.lineLimit = static_cast<Long>(lineLimit);
+  tuning.mapFrom = mapped ? 0 : UINT64_MAX;
+  tuning.mapWindow = block * 3;
+  ForceByteSearchInstructions(set);
+
+  desktop.messages.clear();
+  StringSink box;
+  const Integer got = Tolva(behavior, &box);
+  const line_rules::Outcome want = line_rules::Reference(bytes, o, name, lineLimit);
+  std::vector<std::string> expected;
+  if (want.overflow) expected.push_back(ToUtf8(name) + ": Error 6, Overflow");
+  ForceByteSearchInstructions(nullptr);
+  if (got != want.total)
+    Finding("total " + std::to_string(got) + ", the rules give " + std::to_string(want.total));
+  if (box.GetText() != want.box) Finding("the results differ from the rules'");
+  if (desktop.Texts() != expected) Finding("the messages differ from the rules'");
+  if (FileIsOpen(1)) Finding("the searched file stays open");
+  return 0;
+}
