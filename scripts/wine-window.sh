@@ -84,17 +84,22 @@ ends() {
   return 1
 }
 
-# The search of the window tests and the pictures: a search text, a file typed into the file
-# box and added by leaving it, then Go pressed with Enter after Tab has reached it. The window
-# opens with the keyboard on its tabs; Tab goes on to the search text.
+# The search of the window tests and the pictures: a search text, files typed into the file box
+# and added by leaving it, then Go pressed with Enter after Tab has reached it. The window opens
+# with the keyboard on its tabs; Tab goes on to the search text.
 search_in_window() {
-  local id=$1 text=$2 file=$3
+  local id=$1 text=$2
+  shift 2
   keys "$id" Tab
   type_text "$id" "$text"
   keys "$id" Tab
-  type_text "$id" "$(windows_path "$file")"
-  # Tab leaves the file box (adding the file); on through the Browse picture, the list, the
-  # Clear picture and the results to the Go picture.
+  local file
+  for file in "$@"; do
+    type_text "$id" "$(windows_path "$file")"
+    # Leaving the box adds the file; Shift+Tab comes back to it.
+    keys "$id" Tab shift+Tab
+  done
+  # On through the Browse picture, the list, the Clear picture and the results to Go.
   keys "$id" Tab Tab Tab Tab Tab Return
   sleep 1
 }
