@@ -208,10 +208,11 @@ HBRUSH Binding::Background(HDC dc) {
 }
 
 void Binding::Refresh() {
+  // The font first: a tab container's pages are placed by the height of its font's strip.
+  Changed(Property::Font, -1);
+  Changed(Property::Place, -1);
   SyncAll();
-  for (Property p :
-       {Property::Font, Property::Place, Property::Enabled, Property::ToolTip, Property::Color})
-    Changed(p, -1);
+  for (Property p : {Property::Enabled, Property::ToolTip, Property::Color}) Changed(p, -1);
   ShowWindow(hwnd_, control_->Visible() ? SW_SHOWNA : SW_HIDE);
 }
 
@@ -640,9 +641,9 @@ class TreeViewBinding : public Binding {
   bool Notify(NMHDR* header, LRESULT& result) override {
     result = 0;
     if (header->code == NM_CLICK) {
+      // The click has just happened where the pointer is.
       TVHITTESTINFO hit{};
-      DWORD pos = GetMessagePos();
-      hit.pt = {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+      GetCursorPos(&hit.pt);
       ScreenToClient(hwnd_, &hit.pt);
       SendMessageW(hwnd_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
       if (!hit.hItem || !(hit.flags & TVHT_ONITEM)) return true;
