@@ -1,77 +1,155 @@
 #!/usr/bin/env bash
-# Compares the search engine with grep -F and rg -F on the benchmark corpus (generated on first
-# use into bench/corpus/), with the file in the page cache. Each tool writes its matching lines
-# to a file (not /dev/null, which makes grep and rg stop at the first match); every mode runs
-# RUNS times per tool, the tools taking turns, and the median wall time of each is printed with
-# the ratios and the engine's peak memory. rg maps a single file into memory by default; it is
-# also timed with --no-mmap, which reads the file the way the engine does.
-#   bench/compare.sh            environment: RUNS (5), CORPUS_MB (1024), TOLVA_BUILD_DIR, TARGET
+# Compares tolvarun with rg -F (its parallel default and -j1) and grep -F on every benchmark
+# workload, generated with fixed seeds into bench/corpus/ on first use:
+#   small  30,000 files of 2-20 KiB given as an explicit list, the search text in 30 of them
+#   dense  a 17 MB file with 32,228 matching lines (bound by its output)
+#   long   512 MiB of 100 KB-1 MB lines, 58 matching (35 MB out), and a search text it lacks
+#   big    a 1 GiB CR LF file in the page cache: case-sensitive and -insensitive, with and
+#          without line numbers
+#   cold   the same file with its pages dropped from the cache before every run
+#          (posix_fadvise DONTNEED through dd, which needs no root)
+# Every tool gets the same options and writes its lines to a file. Each measurement is the
+# median wall time of RUNS (at least 7) runs, the tools taking turns; tolvarun's peak memory
+# comes from one more run. The targets are printed at the end as met or missed by how much.
+#   bench/compare.sh [workload...]   environment: RUNS (7), TOLVA_BUILD_DIR, CORPUS_DIR
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${TOLVA_BUILD_DIR:-$root/build-bench}
-runs=${RUNS:-5}
-megabytes=${CORPUS_MB:-1024}
-target=${TARGET:-Tolva}
-corpus=$here/corpus/corpus-$megabytes.txt
-out=$here/corpus/out
-mkdir -p "$out"
+runs=${RUNS:-7}
+corpus=${CORPUS_DIR:-$here/corpus}
+out=$corpus/out
+workloads=("$@")
+[ ${#workloads[@]} -gt 0 ] || workloads=(small dense long big cold)
+[ "$runs" -ge 7 ] || { echo "compare.sh: RUNS must be 7 or more" >&2; exit 2; }
 
-for tool in rg grep /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install ripgrep grep time)" >&2; exit 1; }
+for tool in rg grep dd /usr/bin/time; do
+  command -v "$tool" >/dev/null ||
+    { echo "compare.sh: $tool is missing (apt-get install ripgrep grep coreutils time)" >&2; exit 1; }
 done
 
-echo "Building tolvabench and tolvacorpus in $build ..."
-cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tolvabench tolvacorpus >/dev/null
+echo "Building tolvarun and tolvacorpus in $build ..."
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_BUILD_UI=OFF \
+  -DTOLVA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j8 --target tolvarun tolvacorpus >/dev/null
 bin=$build/bin
+mkdir -p "$corpus" "$out"
+cd "$corpus"
 
-if [ ! -s "$corpus" ]; then
-  echo "Writing the corpus $corpus ..."
-  "$bin/tolvacorpus" "$corpus" "$megabytes" 1
-fi
-cat "$corpus" >/dev/null  # into the page cache
-
-# Wall time of one command in seconds, its output going where the command says.
-elapsed() {
-  local start=$EPOCHREALTIME
-  "$@"
-  local end=$EPOCHREALTIME
-  echo "$start $end" | awk '{ printf "%.4f\n", $2 - $1 }'
+generate() {  # file, then the generator's arguments
+  local file=$1
+  shift
+  [ -e "$file" ] || "$bin/tolvacorpus" "$@"
 }
+generate big.txt big.txt 1024 1
+generate dense.txt --dense dense.txt 2
+generate long.txt --long long.txt 512 3
+generate small/list.txt --small small 30000 4
+sync
+
+# An options file: case-sensitive, when file names are shown, line numbers, the search text,
+# then the files. Results go to the window, which for tolvarun is standard output. As rg and
+# grep do, a file's name is shown (before its first match) only when there are several files.
+options() {
+  local file=$1 case=$2 names=$3 numbers=$4 target=$5
+  shift 5
+  printf 'Tolva version = 1.01\r\n%s\r\n%s\r\n%s\r\nTrue\r\n\r\n1\r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\n%s\r\nFalse\r\n' \
+    "$case" "$names" "$numbers" "$target" >"$file"
+  for f in "$@"; do printf '%s\r\n' "$f" >>"$file"; done
+}
+
+now() { echo "$EPOCHREALTIME"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-run_tolva() { "$bin/tolvabench" "$corpus" "$target" "$@" -o "$out/tolva.txt" >/dev/null; }
-run_rg() { rg -F "$@" -- "$target" "$corpus" >"$out/rg.txt"; }
-run_rgread() { rg --no-mmap -F "$@" -- "$target" "$corpus" >"$out/rgread.txt"; }
-run_grep() { grep -F "$@" -- "$target" "$corpus" >"$out/grep.txt"; }
+summary=()
+# target NAME RATIO LIMIT: met, or missed by how much
+target() {
+  local verdict
+  verdict=$(awk -v r="$2" -v l="$3" 'BEGIN { if (r <= l) print "met"; else printf "missed by %.0f%%", (r / l - 1) * 100 }')
+  summary+=("$(printf '%-44s %6s (target <= %s): %s' "$1" "$2" "$3" "$verdict")")
+}
 
-echo "corpus: $(stat -c %s "$corpus") bytes, search text \"$target\", $runs runs per tool and mode"
-echo "engine: $("$bin/tolvabench" "$corpus" "$target" -o "$out/tolva.txt")"
-printf "%-7s %8s %8s %11s %8s %9s %15s %11s %9s %7s\n" mode tolva_s rg_s rg_nommap_s grep_s \
-  tolva/rg tolva/rg_nommap tolva/grep peak_MiB lines
-for mode in "" "-i" "-n" "-i -n"; do
-  # shellcheck disable=SC2086
-  {
-    : >"$out/t.tolva"; : >"$out/t.rg"; : >"$out/t.rgread"; : >"$out/t.grep"
-    for ((r = 0; r < runs; r++)); do
-      elapsed run_tolva $mode >>"$out/t.tolva"
-      elapsed run_rg $mode >>"$out/t.rg"
-      elapsed run_rgread $mode >>"$out/t.rgread"
-      elapsed run_grep $mode >>"$out/t.grep"
+printf '%s cores; %s runs per tool; times in seconds (medians)\n' "$(nproc)" "$runs"
+printf '%-7s %-7s %8s %8s %8s %8s %8s %9s %8s %8s %8s\n' workload mode tolvarun rg rg_j1 grep \
+  "/rg" "/rg_j1" "/grep" peak_MiB lines
+
+# measure WORKLOAD MODE TARGET COLD FILES...
+measure() {
+  local workload=$1 mode=$2 target=$3 cold=$4
+  shift 4
+  local files=("$@") flags=() case=True numbers=False
+  [[ " $mode " == *" -i "* ]] && { flags+=(-i); case=False; }
+  [[ " $mode " == *" -n "* ]] && { flags+=(-n); numbers=True; }
+  options "$out/run.tlv" "$case" "$([ ${#files[@]} -gt 1 ] && echo 2 || echo 3)" "$numbers" \
+    "$target" "${files[@]}"
+  local tool t start
+  for tool in tolva rg rgj1 grep; do : >"$out/t.$tool"; done
+  for ((r = 0; r < runs; r++)); do
+    for tool in tolva rg rgj1 grep; do
+      if [ "$cold" = yes ]; then
+        for f in "${files[@]}"; do dd if="$f" iflag=nocache count=0 status=none; done
+      fi
+      start=$(now)
+      case $tool in
+        tolva) "$bin/tolvarun" "$out/run.tlv" >"$out/tolva.txt" 2>/dev/null ;;
+        rg) rg -F "${flags[@]}" -- "$target" "${files[@]}" >"$out/rg.txt" || true ;;
+        rgj1) rg -j1 -F "${flags[@]}" -- "$target" "${files[@]}" >"$out/rgj1.txt" || true ;;
+        grep) grep -F "${flags[@]}" -- "$target" "${files[@]}" >"$out/grep.txt" || true ;;
+      esac
+      t=$(now)
+      awk -v a="$start" -v b="$t" 'BEGIN { printf "%.4f\n", b - a }' >>"$out/t.$tool"
     done
-    peak=$(/usr/bin/time -f "%M" "$bin/tolvabench" "$corpus" "$target" $mode -o "$out/tolva.txt" 2>&1 >/dev/null | tail -1)
-  }
-  lt=$(wc -l <"$out/tolva.txt"); lr=$(wc -l <"$out/rg.txt"); lg=$(wc -l <"$out/grep.txt")
-  if [ "$lt" != "$lr" ] || [ "$lt" != "$lg" ]; then
-    echo "compare.sh: the tools found different lines for '$mode': tolva $lt, rg $lr, grep $lg" >&2
+  done
+  local peak
+  peak=$(/usr/bin/time -f "%M" "$bin/tolvarun" "$out/run.tlv" 2>&1 >/dev/null | tail -1)
+  local lt lr
+  lt=$(grep -c . "$out/tolva.txt" || true)
+  lr=$(grep -c . "$out/rg.txt" || true)
+  if [ ${#files[@]} -eq 1 ] && [ "$lt" != "$lr" ]; then
+    echo "compare.sh: tolvarun and rg found different lines in $workload $mode: $lt, $lr" >&2
     exit 1
   fi
-  t=$(median <"$out/t.tolva"); g=$(median <"$out/t.grep"); rr=$(median <"$out/t.rg")
-  rn=$(median <"$out/t.rgread")
-  ratio() { echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'; }
-  printf "%-7s %8.3f %8.3f %11.3f %8.3f %9s %15s %11s %9.1f %7s\n" "${mode:-plain}" "$t" "$rr" \
-    "$rn" "$g" "$(ratio "$t" "$rr")" "$(ratio "$t" "$rn")" "$(ratio "$t" "$g")" \
-    "$(echo "$peak" | awk '{ print $1 / 1024 }')" "$lt"
+  local mt mr mj mg
+  mt=$(median <"$out/t.tolva"); mr=$(median <"$out/t.rg")
+  mj=$(median <"$out/t.rgj1"); mg=$(median <"$out/t.grep")
+  local peakMiB
+  peakMiB=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
+  printf '%-7s %-7s %8.3f %8.3f %8.3f %8.3f %8s %9s %8s %8s %8s\n' "$workload" "${mode:-plain}" \
+    "$mt" "$mr" "$mj" "$mg" "$(ratio "$mt" "$mr")" "$(ratio "$mt" "$mj")" "$(ratio "$mt" "$mg")" \
+    "$peakMiB" "$lt"
+  local name="$workload ${mode:-plain}"
+  case $workload in
+    small)
+      target "$name: tolvarun / rg" "$(ratio "$mt" "$mr")" 1.0
+      target "$name: tolvarun / rg -j1" "$(ratio "$mt" "$mj")" 0.5 ;;
+    big) target "$name: tolvarun / rg" "$(ratio "$mt" "$mr")" 0.5 ;;
+    cold) target "$name: tolvarun / rg -j1" "$(ratio "$mt" "$mj")" 1.0 ;;
+    *) target "$name: tolvarun / rg" "$(ratio "$mt" "$mr")" 1.0 ;;
+  esac
+  target "$name: tolvarun peak memory in MiB" "$peakMiB" 64
+}
+
+for w in "${workloads[@]}"; do
+  case $w in
+    small)
+      mapfile -t list <small/list.txt
+      cd small
+      measure small "" Tolva no "${list[@]}"
+      cd "$corpus" ;;
+    dense) measure dense "" Tolva no dense.txt ;;
+    long)
+      measure long "" Tolva no long.txt
+      measure long -n Tolva no long.txt
+      measure long absent Qzxjv no long.txt ;;
+    big)
+      cat big.txt >/dev/null  # into the page cache
+      for mode in "" -i -n "-i -n"; do measure big "$mode" Tolva no big.txt; done ;;
+    cold) measure cold "" Tolva yes big.txt ;;
+    *) echo "compare.sh: no workload $w" >&2; exit 2 ;;
+  esac
 done
+echo
+echo "Targets:"
+printf '  %s\n' "${summary[@]}"

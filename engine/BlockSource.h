@@ -13,7 +13,7 @@
 // The size of one read, the highest line number, from which length on a file is viewed in
 // place instead of read, and how much of it at a time; tests make them small.
 struct ScanTuning {
-  std::size_t blockSize = 1 << 20;
+  std::size_t blockSize = 128 << 10;  // measured fastest, in the page cache and not
   Long lineLimit = INT32_MAX;
   std::uint64_t mapFrom = 8 << 20;
   std::size_t mapWindow = 4 << 20;

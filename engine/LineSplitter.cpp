@@ -25,6 +25,8 @@ LineSplitter::LineSplitter(BlockSource& source, const Needle& needle, bool numbe
   threshold_ = std::max(source.Block(), CountableLength(needle.Length()));
 }
 
+// The bytes at hand are searched front to back and never from their end first: the view of a
+// file that is not in memory then comes in the order the system reads ahead.
 std::optional<Line> LineSplitter::Next() {
   if (open_) {
     open_ = false;
@@ -33,7 +35,6 @@ std::optional<Line> LineSplitter::Next() {
   for (;;) {
     if (regionEnd_ > pos_) {
       if (std::optional<Line> line = LineInRegion()) return line;
-      SkipLineFeedAfter(regionEnd_ - 1);
     }
     if (!eof_) Refill();
     if (afterCR_ && pos_ < len_) {  // the LF of a CR LF that the end of a block split
@@ -46,32 +47,58 @@ std::optional<Line> LineSplitter::Next() {
     }
     // A line after the last one that can be numbered (ends_ counts every line end before pos_).
     if (ends_ >= limit_) Raise(Err::Overflow);
-    std::size_t end = len_;
-    if (!eof_) {
+    regionEnd_ = len_;
+    ended_ = eof_;
+    if (!eof_ && limit_ != INT64_MAX) {
+      // Only whole lines, as far as the last one that can be numbered.
       const std::uint8_t* last = FindLastLineEnd(buf_ + std::max(pos_, noEnd_), buf_ + len_);
-      if (!last) {  // one unfinished line: read on, unless it is too long to keep whole
+      if (!last) {
         noEnd_ = len_;
         if (len_ - pos_ < threshold_) continue;
-        open_ = true;
-        const Long number = NumberAt(pos_);
-        return Line{{reinterpret_cast<const char*>(buf_ + pos_), len_ - pos_}, 0, number, true};
+        regionEnd_ = len_;
+      } else {
+        regionEnd_ = LimitEnd(static_cast<std::size_t>(last - buf_) + 1);
+        ended_ = true;
       }
-      end = static_cast<std::size_t>(last - buf_) + 1;
     }
-    regionEnd_ = LimitEnd(end);
   }
 }
 
 // The next line of the region [pos_, regionEnd_) that holds an occurrence. The search text
 // holds no line end, so an occurrence lies within one line, and the line end before it is
-// never the CR of a CR LF.
+// never the CR of a CR LF. When the region ends inside a line (ended_ false), a line that goes
+// on beyond it is read on, or given open when it is too long to keep.
 std::optional<Line> LineSplitter::LineInRegion() {
   const std::size_t at = needle_.Find(buf_, pos_, regionEnd_);
-  if (at == kNotFound) return std::nullopt;
+  if (at == kNotFound) {
+    if (ended_) {
+      SkipLineFeedAfter(regionEnd_ - 1);
+      return std::nullopt;
+    }
+    const std::uint8_t* last = FindLastLineEnd(buf_ + pos_, buf_ + len_);
+    if (last) {
+      SkipLineFeedAfter(static_cast<std::size_t>(last - buf_));
+    } else if (len_ - pos_ >= threshold_) {
+      SkipRestOfOpenLine();  // its beginning holds no occurrence: nothing to count
+      regionEnd_ = 0;
+    } else {
+      regionEnd_ = 0;
+    }
+    return std::nullopt;
+  }
   std::size_t start = pos_;
   if (const std::uint8_t* before = FindLastLineEnd(buf_ + pos_, buf_ + at))
     start = static_cast<std::size_t>(before - buf_) + 1;
   const std::uint8_t* after = FindLineEnd(buf_ + at, buf_ + regionEnd_);
+  if (!after && !ended_) {  // the line goes on beyond the bytes at hand
+    pos_ = start;
+    regionEnd_ = 0;
+    if (len_ - start < threshold_) return std::nullopt;
+    open_ = true;
+    const Long number = NumberAt(start);
+    return Line{
+        {reinterpret_cast<const char*>(buf_ + start), len_ - start}, at - start, number, true};
+  }
   const std::size_t stop = after ? static_cast<std::size_t>(after - buf_) : regionEnd_;
   Line line{{reinterpret_cast<const char*>(buf_ + start), stop - start},
             at - start,

@@ -59,7 +59,8 @@ class LineSplitter {
   const std::uint8_t* buf_ = nullptr;
   std::size_t len_ = 0;        // bytes at hand
   std::size_t pos_ = 0;        // where the next line (or the rest of the region) begins
-  std::size_t regionEnd_ = 0;  // [pos_, regionEnd_) is whole lines still to be searched
+  std::size_t regionEnd_ = 0;  // [pos_, regionEnd_) is still to be searched
+  bool ended_ = false;         // regionEnd_ is right after a line end, or the end of the file
   std::size_t noEnd_ = 0;      // [pos_, noEnd_) is known to hold no line end
   std::size_t counted_ = 0;    // the line ends before this offset are in ends_
   std::int64_t ends_ = 0;      // line ends of the file before counted_: the lines ended so far
