@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "File.h"
-#include "Files.h"
 #include "RuntimeError.h"
 
 namespace {
 
-// One buffer serves every file of every run, so that a list of many small files costs no
-// allocation per file.
+// One buffer serves every file of every run on a thread, so that a list of many small files
+// costs no allocation per file.
 struct Buffer {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t capacity = 0;
@@ -27,13 +26,14 @@ struct Buffer {
 };
 
 Buffer& SharedBuffer() {
-  static Buffer buffer;
+  thread_local Buffer buffer;
   return buffer;
 }
 
 class ReadSource : public BlockSource {
  public:
-  ReadSource(int fileNumber, std::size_t block) : file_(fileNumber), block_(block) {
+  ReadSource(SystemFile& file, std::size_t block)
+      : file_(file), block_(block), remaining_(file.Length() ? file.Length() : UINT64_MAX) {
     Buffer& buffer = SharedBuffer();
     // After a very long line was held whole, the memory goes back.
     if (buffer.capacity > 4 * block_) {
@@ -48,14 +48,25 @@ class ReadSource : public BlockSource {
     const std::size_t carry = size_ - std::min(keep, size_);
     if (carry) std::memmove(buffer.bytes.get(), buffer.bytes.get() + keep, carry);
     buffer.Reserve(carry + more, carry);
-    size_ = carry + FileReadBlock(file_, buffer.bytes.get() + carry, more);
+    size_ = carry;
+    // A file that grows while it is read (the results file among the searched files) still
+    // comes to an end.
+    while (size_ < carry + more && remaining_ > 0) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, carry + more - size_));
+      const std::size_t got = file_.Read(buffer.bytes.get() + size_, want);
+      if (got == 0) break;
+      remaining_ -= got;
+      size_ += got;
+    }
     return {buffer.bytes.get(), size_};
   }
   std::size_t Block() const override { return block_; }
 
  private:
-  const int file_;
+  SystemFile& file_;
   const std::size_t block_;
+  std::uint64_t remaining_;
   std::size_t size_ = 0;
 };
 
@@ -97,18 +108,17 @@ ScanTuning& TheScanTuning() {
   return tuning;
 }
 
-std::unique_ptr<BlockSource> OpenBlockSource(int fileNumber) {
+std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView) {
   const ScanTuning& tuning = TheScanTuning();
-  const SystemFile& handle = FileHandleOf(fileNumber);
-  const std::uint64_t length = handle.Length();
+  const std::uint64_t length = file.Length();
   // A large file is viewed in place rather than copied: reading it would cost about as much
   // again as searching it.
-  if (length >= tuning.mapFrom && tuning.mapWindow > 0) {
-    if (const auto* file = dynamic_cast<const platform::File*>(&handle)) {
+  if (mayView && length >= tuning.mapFrom && tuning.mapWindow > 0) {
+    if (const auto* handle = dynamic_cast<const platform::File*>(&file)) {
       auto map = std::make_unique<platform::MappedFile>();
-      if (map->Open(*file))
+      if (map->Open(*handle))
         return std::make_unique<MappedSource>(std::move(map), length, tuning.mapWindow);
     }
   }
-  return std::make_unique<ReadSource>(fileNumber, std::max<std::size_t>(tuning.blockSize, 1));
+  return std::make_unique<ReadSource>(file, std::max<std::size_t>(tuning.blockSize, 1));
 }

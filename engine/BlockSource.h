@@ -8,15 +8,18 @@
 #include <memory>
 
 #include "MappedFile.h"
+#include "SystemFile.h"
 #include "Types.h"
 
 // The size of one read, the highest line number, from which length on a file is viewed in
-// place instead of read, and how much of it at a time; tests make them small.
+// place instead of read, and how much of it at a time, and how many threads search the files
+// of a list (0: as many as the machine has); tests make them small.
 struct ScanTuning {
   std::size_t blockSize = 128 << 10;  // measured fastest, in the page cache and not
   Long lineLimit = INT32_MAX;
   std::uint64_t mapFrom = 8 << 20;
   std::size_t mapWindow = 4 << 20;
+  unsigned threads = 0;
 };
 ScanTuning& TheScanTuning();
 
@@ -36,6 +39,7 @@ class BlockSource {
   virtual std::size_t Block() const = 0;
 };
 
-// The source for the file open under fileNumber, as long as its handle says: a view of that very
-// file when it is large and the system can view it, else reads.
-std::unique_ptr<BlockSource> OpenBlockSource(int fileNumber);
+// The source for an open file, read as far as the length it had when it was opened (to its end
+// when that was 0): a view of that very file when it is large, viewing is allowed (one thread
+// views at a time) and the system can view it, else reads.
+std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView);

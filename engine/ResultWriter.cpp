@@ -39,7 +39,11 @@ void AppendNumber(std::string& out, Long number) {
   out += ' ';
 }
 
-// One buffer for every result line of every run: a line costs no allocation.
+// Buffers for every result line of every run: a line costs no allocation.
+std::string& ResultBuffer() {
+  static std::string buffer;
+  return buffer;
+}
 std::string& LineBuffer() {
   static std::string buffer;
   return buffer;
@@ -124,12 +128,15 @@ void ResultWriter::FileName() {
 }
 
 void ResultWriter::Result(Long number, std::string_view line) {
-  if (names_ == DisplayFileNames_Match) FileName();
-  std::string& bytes = LineBuffer();
+  std::string& bytes = ResultBuffer();
   bytes.clear();
-  if (numbers_) AppendNumber(bytes, number);
-  if (text_) bytes.append(line);
-  WriteLine(bytes);
+  AppendResultLine(bytes, number, line, numbers_, text_);
+  ResultLine(bytes);
+}
+
+void ResultWriter::ResultLine(std::string_view resultLine) {
+  if (names_ == DisplayFileNames_Match) FileName();
+  WriteLine(resultLine);
 }
 
 void ResultWriter::Write(const Text& text, bool lineEnd) {
@@ -151,10 +158,12 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
 
 // A result line in bytes of the code page, CR LF added: converted only for the box; the file
 // gets the bytes.
-void ResultWriter::WriteLine(std::string& line) {
+void ResultWriter::WriteLine(std::string_view resultLine) {
   try {
     try {
-      if (line.empty()) return;
+      if (resultLine.empty()) return;
+      std::string& line = LineBuffer();
+      line.assign(resultLine);
       line += "\r\n";
       if (toForm_) {
         if (!gResultsBox) Raise(Err::ObjectNotSet);
@@ -167,4 +176,10 @@ void ResultWriter::WriteLine(std::string& line) {
   } catch (const RuntimeError& e) {
     ReportError(u"Output()", e);
   }
+}
+
+void AppendResultLine(std::string& out, Long number, std::string_view line, bool numbers,
+                      bool text) {
+  if (numbers) AppendNumber(out, number);
+  if (text) out.append(line);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "FileScan.h"
 #include "TextSink.h"
 #include "Types.h"
 #include "clsBehavior.h"
@@ -19,8 +20,13 @@ void EndResults(clsBehavior& behavior);
 // Closes the results file after an error, ignoring errors.
 void AbandonResults(clsBehavior& behavior);
 
+// A result line in bytes of the code page: the number pattern "0000" and a space when numbers
+// are shown, then the line's text when it is shown.
+void AppendResultLine(std::string& out, Long number, std::string_view line, bool numbers,
+                      bool text);
+
 // Writes the results of one file, with the settings read once.
-class ResultWriter {
+class ResultWriter : public QualifiedLines {
  public:
   explicit ResultWriter(clsBehavior& behavior);
 
@@ -31,12 +37,15 @@ class ResultWriter {
   // A qualifying line, given by its number and its bytes: the file's name first when names go
   // with the first match, then the result line.
   void Result(Long number, std::string_view line);
+  void Qualified(Long number, std::string_view line) override { Result(number, line); }
+  // The same for a result line already made by AppendResultLine.
+  void ResultLine(std::string_view resultLine);
   // A text (when not empty) to the box, with CR LF when lineEnd, and to the file with CR LF.
   // Errors are reported as Output's own.
   void Write(const Text& text, bool lineEnd);
 
  private:
-  void WriteLine(std::string& line);
+  void WriteLine(std::string_view line);
 
   clsBehavior& behavior_;
   const bool toForm_, toFile_, numbers_, text_;

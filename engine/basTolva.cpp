@@ -6,17 +6,16 @@
 #include "BlockSource.h"
 #include "ByteSearch.h"
 #include "Checked.h"
+#include "FileScan.h"
 #include "Files.h"
-#include "LineCount.h"
-#include "LineSplitter.h"
 #include "ResultWriter.h"
 #include "RuntimeError.h"
+#include "SearchAhead.h"
 #include "basErrorHandler.h"
 
 namespace {
 
 constexpr int kSearchedFile = 1;
-constexpr Integer kMaxTotal = INT16_MAX;
 
 // The needle of the run in progress. It depends only on the search text and the case setting,
 // which no file of the run changes, so the run builds it once for all its files.
@@ -43,6 +42,35 @@ void CloseIgnoringErrors(int fileNumber) {
   }
 }
 
+// Gives the effects that searching the entry at index i gave on a worker, as SearchFile would
+// have given them, and returns its total.
+Integer Replay(Integer i, clsBehavior& behavior, const FileRecord& record) {
+  if (record.kind == FileRecord::Kind::InTurn) return SearchFile(i, behavior);
+  ResultWriter writer(behavior);
+  writer.StartFile();
+  behavior.FileToSearch(behavior.FileGet(Add16(i, 1)));
+  auto report = [&](const RuntimeError& e) {
+    if (e.Number() != Err::InputPastEndOfFile) ReportError(behavior.FileToSearch(), e);
+  };
+  if (record.kind == FileRecord::Kind::OpenFailed) {
+    report(*record.error);
+    return 0;
+  }
+  const Integer show = behavior.DisplayFileNames();
+  if (show == DisplayFileNames_Always) writer.FileName();
+  std::size_t from = 0;
+  for (std::size_t end : record.ends) {
+    writer.ResultLine(std::string_view(record.lines).substr(from, end - from));
+    from = end;
+  }
+  if (record.error) {
+    report(*record.error);
+    return record.total;
+  }
+  if (show == DisplayFileNames_NoMatch && !record.anyQualified) writer.FileName();
+  return record.total;
+}
+
 }  // namespace
 
 Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
@@ -56,7 +84,10 @@ Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
       Raise(Err::OutOfMemory);
     }
     const Integer n = pBehavior.FileCount();
-    for (Integer i = 0; i < n; ++i) total = Add16(total, SearchFile(i, pBehavior));
+    SearchAhead ahead(pBehavior, *gRunNeedle, n, SearchThreads());
+    for (Integer i = 0; i < n; ++i)
+      total = Add16(
+          total, ahead.Active() ? Replay(i, pBehavior, ahead.Take(i)) : SearchFile(i, pBehavior));
     EndResults(pBehavior);
   } catch (const RuntimeError& e) {
     ReportError(u"Tolva()", e);
@@ -67,7 +98,7 @@ Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
 }
 
 Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
-  Integer total = 0;
+  FileScan scan;
   try {
     try {
       ResultWriter writer(pBehavior);
@@ -76,54 +107,21 @@ Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
       FileOpen(kSearchedFile, pBehavior.FileToSearch(), OpenMode::Input);
       const Integer show = pBehavior.DisplayFileNames();
       if (show == DisplayFileNames_Always) writer.FileName();
-
-      const std::uint64_t length = FileHandleOf(kSearchedFile).Length();
-      const ScanTuning& tuning = TheScanTuning();
       std::optional<Needle> own;  // searched outside a run
       const Needle& needle =
           gRunNeedle ? *gRunNeedle
                      : own.emplace(pBehavior.Target(), pBehavior.CaseSensitive() != False);
-      const std::unique_ptr<BlockSource> source = OpenBlockSource(kSearchedFile);
-      // A file too short to hold more lines than can be numbered need not have them counted; one
-      // that tells no length may hold any number.
-      const bool mayPassLimit =
-          length == 0 || length > static_cast<std::uint64_t>(tuning.lineLimit);
-      LineSplitter lines(*source, needle, pBehavior.DisplayLineNumbers() != False, tuning.lineLimit,
-                         mayPassLimit);
-      const MatchRules rules{pBehavior.MatchWholeWordsOnly() != False, pBehavior.MatchesPerLine()};
-      const bool wantText = pBehavior.DisplayLineOfText() != False;
-      bool anyQualified = false;
-      while (std::optional<Line> line = lines.Next()) {
-        LineCount count = CountLine(line->bytes, line->first, needle, rules);
-        if (line->open && wantText && count.Qualifies(rules)) {
-          *line = lines.Whole();
-          count = CountLine(line->bytes, line->first, needle, rules);
-        }
-        // As if the occurrences were added one by one: the line is reported when its count
-        // reaches MatchesPerLine before the file total runs out.
-        const Integer room = static_cast<Integer>(kMaxTotal - total);
-        if (count.Qualifies(rules) && rules.matchesPerLine <= room) {
-          anyQualified = true;
-          writer.Result(line->number, line->bytes);
-        }
-        if (count.accepted > room) {
-          total = kMaxTotal;
-          Raise(Err::Overflow);
-        }
-        total = static_cast<Integer>(total + count.accepted);
-        if (count.beyondLimit) Raise(Err::Overflow);
-      }
-
-      if (show == DisplayFileNames_NoMatch && !anyQualified) writer.FileName();
+      scan.Run(FileHandleOf(kSearchedFile), true, needle, ScanSettings::Of(pBehavior), writer);
+      if (show == DisplayFileNames_NoMatch && !scan.AnyQualified()) writer.FileName();
       FileClose(kSearchedFile);
-      return total;
+      return scan.Total();
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }
   } catch (const RuntimeError& e) {
     if (e.Number() != Err::InputPastEndOfFile) ReportError(pBehavior.FileToSearch(), e);
     CloseIgnoringErrors(kSearchedFile);
-    return total;
+    return scan.Total();
   }
 }
 

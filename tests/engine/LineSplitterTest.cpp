@@ -32,14 +32,25 @@ class Lines_ : public SearchFixture {
     TheScanTuning().mapWindow = block * 3;
     Text name = AddFile("r.txt", bytes);
     Outcome want = Reference(bytes, o, name, lineLimit);
+    // Now and then the file twice, on one thread, two or many: the second time on a worker.
+    const int copies = 1 + Pick(2);
+    if (copies == 2) {
+      behavior.FileAdd(name);
+      want.total = static_cast<Integer>(want.total * 2);
+      want.box += want.box;
+    }
+    static const unsigned kThreads[] = {1, 2, 8};
+    TheScanTuning().threads = kThreads[Pick(3)];
     Integer got = Tolva(behavior, &box);
     std::vector<std::string> messages;
-    if (want.overflow) messages.push_back(ToUtf8(name) + ": Error 6, Overflow");
+    for (int c = 0; c < copies && want.overflow; ++c)
+      messages.push_back(ToUtf8(name) + ": Error 6, Overflow");
     bool same = got == want.total && box.GetText() == want.box && desktop.Texts() == messages;
     EXPECT_TRUE(same) << "file " << ::testing::PrintToString(bytes) << " target "
                       << ::testing::PrintToString(ToUtf8(o.target)) << " case " << o.caseSensitive
                       << " words " << o.wholeWords << " per line " << o.matchesPerLine << " block "
-                      << block << " mapped " << mapped << " limit " << lineLimit << " with "
+                      << block << " mapped " << mapped << " limit " << lineLimit << " copies "
+                      << copies << " threads " << TheScanTuning().threads << " with "
                       << ByteSearchInstructions() << "\ngot " << got << " "
                       << ::testing::PrintToString(ToUtf8(box.GetText())) << "\nwant " << want.total
                       << " " << ::testing::PrintToString(ToUtf8(want.box));

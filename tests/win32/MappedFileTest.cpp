@@ -4,16 +4,14 @@
 
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "BlockSource.h"
 #include "ByteSearch.h"
+#include "FileScan.h"
 #include "Files.h"
-#include "LineCount.h"
-#include "LineSplitter.h"
 #include "MappedFile.h"
 #include "Win32Support.h"
 
@@ -157,26 +155,26 @@ TEST(WindowsMappedFile, AViewWhosePagesVanishReadsAsZeros) {
   EXPECT_TRUE(AllZero(p, 5 * 4096));
 }
 
-struct Scanned {
+struct Scanned : QualifiedLines {
   Integer total = 0;
   std::vector<std::string> lines;
   bool anyViewed = false;
+  void Qualified(Long, std::string_view line) override {
+    lines.emplace_back(line);
+    anyViewed = anyViewed || KindOf(line.data()) == MEM_MAPPED;
+  }
 };
 
-// The engine's way through one file: its block source, its line splitter and its count.
+// The engine's way through one open file.
 Scanned Scan(const Text& name) {
   Scanned s;
   const Needle needle(u"needle", true);
+  ScanSettings settings;
+  settings.wantText = true;
   FileOpen(9, name, OpenMode::Input);
-  auto source = OpenBlockSource(9);
-  LineSplitter splitter(*source, needle, false, INT32_MAX, false);
-  while (std::optional<Line> line = splitter.Next()) {
-    LineCount count = CountLine(line->bytes, line->first, needle, MatchRules{});
-    s.total = static_cast<Integer>(s.total + count.accepted);
-    if (count.accepted == 0) continue;
-    s.lines.emplace_back(line->bytes);
-    s.anyViewed = s.anyViewed || KindOf(line->bytes.data()) == MEM_MAPPED;
-  }
+  FileScan scan;
+  scan.Run(FileHandleOf(9), true, needle, settings, s);
+  s.total = scan.Total();
   FileClose(9);
   return s;
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The scan of one open file: its lines that hold the search text (the line splitter), their
+// accepted occurrences (the one line count) and the file total, by the same rules on every
+// path, whichever thread scans.
+#include <cstdint>
+#include <string_view>
+
+#include "BlockSource.h"
+#include "ByteSearch.h"
+#include "LineCount.h"
+#include "Types.h"
+#include "clsBehavior.h"
+
+struct ScanSettings {
+  MatchRules rules;
+  bool numbered = false;
+  bool wantText = false;  // a qualifying line is handed over whole
+  static ScanSettings Of(clsBehavior& behavior);
+};
+
+// Receives each qualifying line at the moment it qualifies, with its number (0 unless lines are
+// numbered) and its bytes (a very long line whose text is not wanted: its beginning).
+class QualifiedLines {
+ public:
+  virtual ~QualifiedLines() = default;
+  virtual void Qualified(Long number, std::string_view line) = 0;
+};
+
+class FileScan {
+ public:
+  // Scans the file to its end. Raises the error that ends the scan (6: a position, the total
+  // or the line number beyond its range; 57: a read failure); what was reached stays.
+  void Run(SystemFile& file, bool mayView, const Needle& needle, const ScanSettings& settings,
+           QualifiedLines& sink);
+  Integer Total() const { return total_; }
+  bool AnyQualified() const { return anyQualified_; }
+
+ private:
+  Integer total_ = 0;
+  bool anyQualified_ = false;
+};

@@ -1,0 +1,140 @@
+#include "SearchAhead.h"
+
+#include <filesystem>
+#include <memory>
+#include <new>
+
+#include "BlockSource.h"
+#include "ResultWriter.h"
+#include "SystemFile.h"
+
+namespace {
+
+// The records waiting for the run hold no more than this; workers wait beyond it, so memory
+// stays flat whatever the list. The files searched ahead are below the size from which files
+// are viewed, so one record is bounded too.
+constexpr std::size_t kBufferedLimit = 32 << 20;
+
+std::size_t SizeOf(const FileRecord& r) {
+  return r.lines.size() + r.ends.size() * sizeof(std::size_t) + sizeof r;
+}
+
+// The same file, by identity (its device and number), however the names are spelled.
+bool SameFile(const Text& a, const Text& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec) && !ec;
+}
+
+class Recorder : public QualifiedLines {
+ public:
+  Recorder(FileRecord& record, const ScanSettings& settings)
+      : record_(record), settings_(settings) {}
+  void Qualified(Long number, std::string_view line) override {
+    AppendResultLine(record_.lines, number, line, settings_.numbered, settings_.wantText);
+    record_.ends.push_back(record_.lines.size());
+  }
+
+ private:
+  FileRecord& record_;
+  const ScanSettings& settings_;
+};
+
+}  // namespace
+
+unsigned SearchThreads() {
+  const unsigned tuned = TheScanTuning().threads;
+  return tuned ? tuned : std::max(1u, std::thread::hardware_concurrency());
+}
+
+SearchAhead::SearchAhead(clsBehavior& behavior, const Needle& needle, Integer count,
+                         unsigned threads)
+    : needle_(needle), settings_(ScanSettings::Of(behavior)) {
+  if (threads < 2 || count < 2) return;
+  names_.reserve(static_cast<std::size_t>(count));
+  for (Integer i = 1; i <= count; ++i) names_.push_back(behavior.FileGet(i));
+  if (behavior.OutputToFile() != False) resultsFile_ = behavior.OutputFile();
+  records_.resize(names_.size());
+  ready_.assign(names_.size(), false);
+  const unsigned n = std::min<unsigned>(threads, static_cast<unsigned>(count));
+  for (unsigned t = 0; t < n; ++t) workers_.emplace_back(&SearchAhead::Work, this);
+}
+
+SearchAhead::~SearchAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+FileRecord SearchAhead::Take(Integer i) {
+  const auto index = static_cast<std::size_t>(i);
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return ready_[index]; });
+  FileRecord record = std::move(records_[index]);
+  records_[index] = FileRecord{};
+  buffered_ -= SizeOf(record);
+  taken_ = index + 1;
+  changed_.notify_all();
+  return record;
+}
+
+void SearchAhead::Work() {
+  for (;;) {
+    std::size_t i;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      // The entry the run waits for is always taken on, whatever is buffered.
+      changed_.wait(lock, [&] {
+        return stop_ || next_ >= names_.size() || buffered_ < kBufferedLimit || next_ == taken_;
+      });
+      if (stop_ || next_ >= names_.size()) return;
+      i = next_++;
+    }
+    FileRecord record = Search(i);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      buffered_ += SizeOf(record);
+      records_[i] = std::move(record);
+      ready_[i] = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+FileRecord SearchAhead::Search(std::size_t i) const {
+  FileRecord record;
+  try {
+    std::unique_ptr<SystemFile> file;
+    try {
+      file = OpenSystemFile(names_[i], OpenMode::Input);
+    } catch (const RuntimeError& e) {
+      record.kind = FileRecord::Kind::OpenFailed;
+      record.error = e;
+      return record;
+    }
+    if (file->Length() >= TheScanTuning().mapFrom ||
+        (!resultsFile_.empty() && SameFile(names_[i], resultsFile_)))
+      return record;  // in turn
+    record.kind = FileRecord::Kind::Searched;
+    FileScan scan;
+    Recorder recorder(record, settings_);
+    try {
+      scan.Run(*file, false, needle_, settings_, recorder);
+    } catch (const RuntimeError& e) {
+      record.error = e;
+    }
+    record.total = scan.Total();
+    record.anyQualified = scan.AnyQualified();
+    try {
+      file->Close();
+    } catch (const RuntimeError&) {
+    }
+  } catch (...) {
+    // Anything else (memory running out): the run searches the file itself in its turn and
+    // meets what it meets there.
+    record = FileRecord{};
+  }
+  return record;
+}

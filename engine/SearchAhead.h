@@ -1,0 +1,65 @@
+#pragma once
+// Many files at once: worker threads search the files of the list ahead of the run, each into a
+// record of what its scan gave, while the run replays the records on its own thread in list
+// order. Every effect (the bytes in both sinks, the messages and their order, the total, where
+// an overflow stops the run) is that of searching one file after another. A file that is large,
+// or that is the results file itself, is left to the run to search in its turn.
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ByteSearch.h"
+#include "FileScan.h"
+#include "RuntimeError.h"
+#include "Types.h"
+#include "clsBehavior.h"
+
+struct FileRecord {
+  enum class Kind { InTurn, OpenFailed, Searched };
+  Kind kind = Kind::InTurn;
+  std::string lines;              // the result lines (AppendResultLine), one after another
+  std::vector<std::size_t> ends;  // where each of them ends in lines
+  Integer total = 0;
+  bool anyQualified = false;
+  std::optional<RuntimeError> error;  // what the open or the scan ended with
+};
+
+class SearchAhead {
+ public:
+  // Starts the workers when there are at least two files and more than one thread.
+  SearchAhead(clsBehavior& behavior, const Needle& needle, Integer count, unsigned threads);
+  // Stops the workers (a run that ends early) and waits for them.
+  ~SearchAhead();
+  SearchAhead(const SearchAhead&) = delete;
+  SearchAhead& operator=(const SearchAhead&) = delete;
+
+  bool Active() const { return !workers_.empty(); }
+  // The record of the entry at index i (0, 1, ... in turn), once a worker has it.
+  FileRecord Take(Integer i);
+
+ private:
+  void Work();
+  FileRecord Search(std::size_t i) const;
+
+  const Needle& needle_;
+  const ScanSettings settings_;
+  std::vector<Text> names_;
+  Text resultsFile_;  // empty unless results go to a file
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<FileRecord> records_;
+  std::vector<bool> ready_;
+  std::size_t next_ = 0;      // the next entry a worker takes
+  std::size_t taken_ = 0;     // the next entry the run takes
+  std::size_t buffered_ = 0;  // bytes of records searched and not yet taken
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// The number of threads for a run: the tuning's, or as many as the machine has.
+unsigned SearchThreads();
