@@ -8,6 +8,9 @@
 #          without line numbers
 #   cold   the same file with its pages dropped from the cache before every run
 #          (posix_fadvise DONTNEED through dd, which needs no root)
+#   utf8   the first 256 MiB of big with "Tolva" written "Tolv\u00e4", once in Windows-1252 and
+#          once in UTF-8: tolvarun in a C locale against tolvarun in C.UTF-8 with the non-ASCII
+#          search text, case-sensitive and -insensitive
 # Every tool gets the same options and writes its lines to a file. Each measurement is the
 # median wall time of RUNS (at least 7) runs, the tools taking turns; tolvarun's peak memory
 # comes from one more run. The targets are printed at the end as met or missed by how much.
@@ -21,7 +24,7 @@ runs=${RUNS:-7}
 corpus=${CORPUS_DIR:-$here/corpus}
 out=$corpus/out
 workloads=("$@")
-[ ${#workloads[@]} -gt 0 ] || workloads=(small dense long big cold)
+[ ${#workloads[@]} -gt 0 ] || workloads=(small dense long big cold utf8)
 [ "$runs" -ge 7 ] || { echo "compare.sh: RUNS must be 7 or more" >&2; exit 2; }
 
 for tool in rg grep dd /usr/bin/time; do
@@ -131,6 +134,41 @@ measure() {
   target "$name: tolvarun peak memory in MiB" "$peakMiB" 64
 }
 
+# codepages MODE: the same search in the two code pages, tolvarun against itself.
+codepages() {
+  local mode=$1 case=True
+  [ "$mode" = -i ] && case=False
+  options "$out/cp1252.tlv" "$case" 3 False $'Tolv\xe4' cp1252.txt
+  options "$out/utf8.tlv" "$case" 3 False $'Tolv\xc3\xa4' utf8.txt
+  local start t tool
+  for tool in cp1252 utf8; do : >"$out/t.$tool"; done
+  for ((r = 0; r < runs; r++)); do
+    for tool in cp1252 utf8; do
+      local locale=C
+      [ $tool = utf8 ] && locale=C.UTF-8
+      start=$(now)
+      LC_ALL=$locale "$bin/tolvarun" "$out/$tool.tlv" >"$out/$tool.txt" 2>/dev/null
+      t=$(now)
+      awk -v a="$start" -v b="$t" 'BEGIN { printf "%.4f\n", b - a }' >>"$out/t.$tool"
+    done
+  done
+  local lc lu mc mu
+  lc=$(grep -c . "$out/cp1252.txt" || true)
+  lu=$(grep -c . "$out/utf8.txt" || true)
+  if [ "$lc" != "$lu" ]; then
+    echo "compare.sh: the code pages found different lines for ${mode:-plain}: $lc, $lu" >&2
+    exit 1
+  fi
+  mc=$(median <"$out/t.cp1252"); mu=$(median <"$out/t.utf8")
+  printf '%-7s %-7s %8s %8s %8s lines %s (UTF-8 / Windows-1252, search text "Tolv\u00e4")\n' utf8 \
+    "${mode:-plain}" "$mc" "$mu" "$(ratio "$mu" "$mc")" "$lc"
+  if [ "$mode" = -i ]; then
+    target "utf8 -i: UTF-8 / Windows-1252" "$(ratio "$mu" "$mc")" 1.3
+  else
+    target "utf8 plain: UTF-8 / Windows-1252" "$(ratio "$mu" "$mc")" 1.1
+  fi
+}
+
 for w in "${workloads[@]}"; do
   case $w in
     small)
@@ -147,6 +185,14 @@ for w in "${workloads[@]}"; do
       cat big.txt >/dev/null  # into the page cache
       for mode in "" -i -n "-i -n"; do measure big "$mode" Tolva no big.txt; done ;;
     cold) measure cold "" Tolva yes big.txt ;;
+    utf8)
+      [ -e cp1252.txt ] || head -c 268435456 big.txt |
+        LC_ALL=C sed -E 's/([Oo][Ll][Vv])[Aa]/\1\xe4/g' >cp1252.txt
+      [ -e utf8.txt ] || head -c 268435456 big.txt |
+        LC_ALL=C sed -E 's/([Oo][Ll][Vv])[Aa]/\1\xc3\xa4/g' >utf8.txt
+      cat cp1252.txt utf8.txt >/dev/null
+      printf '%-7s %-7s %8s %8s %8s\n' workload mode cp1252 utf8 /cp1252
+      for mode in "" -i; do codepages "$mode"; done ;;
     *) echo "compare.sh: no workload $w" >&2; exit 2 ;;
   esac
 done

@@ -120,13 +120,14 @@ bool FileEof(int n) {
   return !f.Fill();
 }
 
-char16_t FileReadChar(int n) {
+unsigned char FileReadByte(int n) {
   OpenFile& f = Get(n);
   if (f.mode != OpenMode::Input) Raise(Err::BadFileMode);
   if (!f.Fill()) Raise(Err::InputPastEndOfFile);
-  unsigned char b = static_cast<unsigned char>(f.buffer[f.pos++]);
-  return CodePage()[b];
+  return static_cast<unsigned char>(f.buffer[f.pos++]);
 }
+
+char16_t FileReadChar(int n) { return CodePage()[FileReadByte(n)]; }
 
 std::size_t FileReadBlock(int n, void* buffer, std::size_t size) {
   OpenFile& f = Get(n);

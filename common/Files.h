@@ -29,6 +29,9 @@ SystemFile& FileHandleOf(int fileNumber);
 bool FileEof(int fileNumber);
 // One character; error 62 at the end of the file.
 char16_t FileReadChar(int fileNumber);
+// One byte; error 62 at the end of the file. Texts whose characters may take several bytes
+// (UTF-8) are read as bytes and converted as a whole.
+unsigned char FileReadByte(int fileNumber);
 // Up to size bytes from the current position; 0 at the end of the file.
 std::size_t FileReadBlock(int fileNumber, void* buffer, std::size_t size);
 

@@ -7,10 +7,10 @@ namespace {
 CodePageTable MakeWindows1252() {
   CodePageTable t{};
   for (int i = 0; i < 256; ++i) t[i] = static_cast<char16_t>(i);
-  static const char16_t high[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   for (int i = 0; i < 32; ++i) t[0x80 + i] = high[i];
   return t;
 }
@@ -38,6 +38,8 @@ CodePageState& State() {
   return state;
 }
 
+bool gUtf8 = false;
+
 CaseMapping gUpper = &BuiltinUpper;
 CaseMapping gLower = &BuiltinLower;
 
@@ -51,6 +53,9 @@ const CodePageTable& Windows1252() {
 void SetCodePage(const CodePageTable& table) { State().Set(table); }
 const CodePageTable& CodePage() { return State().toWide; }
 
+void SetUtf8CodePage(bool utf8) { gUtf8 = utf8; }
+bool CodePageIsUtf8() { return gUtf8; }
+
 bool CodePageByte(char16_t c, unsigned char& byte) {
   std::uint16_t v = State().toByte[c];
   if (v == 0) return false;
@@ -59,6 +64,7 @@ bool CodePageByte(char16_t c, unsigned char& byte) {
 }
 
 Text FromCodePage(std::string_view bytes) {
+  if (gUtf8) return FromUtf8(bytes);
   const CodePageTable& t = State().toWide;
   Text out(bytes.size(), u'\0');
   for (size_t i = 0; i < bytes.size(); ++i) out[i] = t[static_cast<unsigned char>(bytes[i])];
@@ -66,6 +72,7 @@ Text FromCodePage(std::string_view bytes) {
 }
 
 std::string ToCodePage(const Text& text) {
+  if (gUtf8) return ToUtf8(text);
   const std::uint16_t* map = State().toByte.get();
   std::string out(text.size(), '\0');
   for (size_t i = 0; i < text.size(); ++i) {
@@ -143,21 +150,62 @@ char16_t BuiltinLower(char16_t c) {
   return table[c];
 }
 
+std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, std::uint32_t& cp) {
+  if (n == 0) return 0;
+  unsigned char b = p[0];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  std::size_t len;
+  // The range the second byte must lie in rules out overlong forms, surrogates and code points
+  // beyond U+10FFFF.
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    cp = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    cp = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (n < len || p[1] < lo || p[1] > hi) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[k] & 0x3F);
+  }
+  return len;
+}
+
 std::string ToUtf8(const Text& text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     std::uint32_t cp = text[i];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
+    } else if (IsByteStandIn(text[i])) {
+      out += static_cast<char>(cp - kByteStandInBase);
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
+      out += '?';
+      continue;
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
+    if (cp < 0x800) {
       out += static_cast<char>(0xC0 | (cp >> 6));
       out += static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
@@ -177,47 +225,20 @@ std::string ToUtf8(const Text& text) {
 Text FromUtf8(std::string_view s) {
   Text out;
   out.reserve(s.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
   while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (p[i] < 0x80) {
+      out += static_cast<char16_t>(p[i++]);
+      continue;
+    }
     std::uint32_t cp;
-    int extra;
-    if (b < 0x80) {
-      cp = b;
-      extra = 0;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      extra = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      extra = 3;
-    } else {
-      out += u'\uFFFD';
-      ++i;
+    std::size_t len = DecodeUtf8(p + i, s.size() - i, cp);
+    if (len == 0) {
+      out += static_cast<char16_t>(kByteStandInBase + p[i++]);
       continue;
     }
-    if (i + extra >= s.size()) {  // a sequence cut off by the end
-      out += u'\uFFFD';
-      break;
-    }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    i += extra + 1;
+    i += len;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));

@@ -173,7 +173,13 @@ std::uint8_t Commonness(std::uint8_t b) {
 // byte or by character, never by a pair of them.
 Needle::Needle(const Text& target, bool caseSensitive) {
   ++gNeedlesBuilt;
-  const CodePageTable& page = CodePage();
+  if (CodePageIsUtf8())
+    BuildUtf8(target, caseSensitive);
+  else
+    BuildBytes(target, CodePage(), caseSensitive);
+}
+
+void Needle::BuildBytes(const Text& target, const CodePageTable& page, bool caseSensitive) {
   auto key = [&](char16_t c) { return caseSensitive ? c : UpperChar(c); };
   // The class of a byte is the lowest byte with the same key; CR and LF stand alone, because
   // they end lines and never belong to one.
@@ -276,6 +282,240 @@ Needle::Needle(const Text& target, bool caseSensitive) {
                                            : 4) +
               (data_.length == 1 ? 1 : 0);
   kernel_ = vectors ? gKernels->find[index] : kPlain.find[0];
+}
+
+namespace {
+
+// ASCII as itself and every other byte as its stand-in: UTF-8 searched byte for byte.
+const CodePageTable& Utf8BytePage() {
+  static const CodePageTable page = [] {
+    CodePageTable t{};
+    for (int b = 0; b < 256; ++b) t[b] = static_cast<char16_t>(b < 0x80 ? b : kByteStandInBase + b);
+    return t;
+  }();
+  return page;
+}
+
+bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// Whether a character of the decoded bytes begins at at: every byte that continues no sequence
+// does, and so does a continuation byte that no valid sequence before it takes (a stand-in).
+bool BeginsCharacter(const std::uint8_t* data, std::size_t at, std::size_t to) {
+  if (!IsContinuation(data[at])) return true;
+  for (std::size_t n = 1; n <= 3 && n <= at; ++n) {
+    if (IsContinuation(data[at - n])) continue;
+    std::uint32_t cp;
+    return DecodeUtf8(data + at - n, to - (at - n), cp) <= n;
+  }
+  return true;
+}
+
+// Where the character that ends right before at begins (at begins a character).
+std::size_t CharacterBefore(const std::uint8_t* data, std::size_t at) {
+  for (std::size_t n = 1; n <= 4 && n <= at; ++n) {
+    const std::uint8_t b = data[at - n];
+    if (IsContinuation(b)) continue;
+    std::uint32_t cp;
+    if (DecodeUtf8(data + at - n, n, cp) == n) return at - n;
+    break;
+  }
+  return at - 1;  // a byte of no valid sequence
+}
+
+// The character at at, decoded from at most to - at bytes: its length, and its code units.
+std::size_t CharacterAt(const std::uint8_t* data, std::size_t at, std::size_t to, char16_t units[2],
+                        bool& pair) {
+  std::uint32_t cp;
+  const std::size_t length = DecodeUtf8(data + at, to - at, cp);
+  pair = false;
+  if (length == 0) {
+    units[0] = static_cast<char16_t>(kByteStandInBase + data[at]);
+    return 1;
+  }
+  if (cp >= 0x10000) {
+    pair = true;
+    cp -= 0x10000;
+    units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    units[0] = static_cast<char16_t>(cp);
+  }
+  return length;
+}
+
+std::size_t Utf8Length(char16_t c) {
+  if (IsByteStandIn(c) || c < 0x80) return 1;
+  return c < 0x800 ? 2 : 3;
+}
+
+}  // namespace
+
+void Needle::BuildUtf8(const Text& target, bool caseSensitive) {
+  caseSensitive_ = caseSensitive;
+  auto key = [&](char16_t c) { return caseSensitive ? c : UpperChar(c); };
+  // Every character whose key is that of a character of the text; the decoded bytes give no
+  // lone surrogate but a byte's stand-in, so such a character is never found.
+  std::vector<Character> characters;
+  bool standIns = false;
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    const char16_t c = target[i];
+    if (c == u'\r' || c == u'\n') return;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < target.size() && target[i + 1] >= 0xDC00 &&
+        target[i + 1] <= 0xDFFF) {
+      characters.push_back({{c, target[i + 1]}, true});
+      ++i;
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF && !IsByteStandIn(c)) return;
+    standIns = standIns || IsByteStandIn(c);
+    characters.push_back({{key(c), 0}, false});
+  }
+  if (characters.empty()) return;
+  // The characters that share each key, once for the whole text.
+  std::vector<std::vector<char16_t>> sharing;
+  std::vector<std::int32_t> slot(65536, -1);
+  for (const Character& ch : characters)
+    if (!ch.pair && slot[ch.units[0]] < 0) {
+      slot[ch.units[0]] = static_cast<std::int32_t>(sharing.size());
+      sharing.emplace_back();
+    }
+  if (!caseSensitive) {
+    for (std::uint32_t u = 0; u < 65536; ++u) {
+      const char16_t c = static_cast<char16_t>(u);
+      if (c >= 0xD800 && c <= 0xDFFF && !IsByteStandIn(c)) continue;
+      const std::int32_t at = slot[key(c)];
+      if (at >= 0) sharing[at].push_back(c);
+    }
+  } else {
+    for (const Character& ch : characters)
+      if (!ch.pair && sharing[slot[ch.units[0]]].empty())
+        sharing[slot[ch.units[0]]].push_back(ch.units[0]);
+  }
+  auto variants = [&](const Character& ch) -> const std::vector<char16_t>& {
+    return sharing[slot[ch.units[0]]];
+  };
+  for (const Character& ch : characters)
+    if (!ch.pair && variants(ch).empty()) return;  // no character has this upper case
+
+  // Where only ASCII matches ASCII, or case counts and every character is one of its own, the
+  // bytes are searched as they are: UTF-8 never begins a character inside another.
+  const bool ascii = std::all_of(characters.begin(), characters.end(), [&](const Character& ch) {
+    if (ch.pair) return false;
+    const auto& v = variants(ch);
+    return std::all_of(v.begin(), v.end(), [](char16_t c) { return c < 0x80; });
+  });
+  if (ascii || (caseSensitive && !standIns)) {
+    std::string bytes = ToUtf8(target);
+    Text asBytes(bytes.size(), u'\0');
+    const CodePageTable& page = Utf8BytePage();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      asBytes[i] = page[static_cast<std::uint8_t>(bytes[i])];
+    BuildBytes(asBytes, page, caseSensitive);
+    return;
+  }
+
+  // The characters decoded: the anchor is the character whose possible first bytes are rarest.
+  decoded_ = true;
+  characters_ = characters;
+  unsigned best = ~0u;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    std::array<bool, 256> firsts{};
+    std::size_t longest = 4;
+    if (characters[i].pair) {
+      firsts[static_cast<std::uint8_t>(ToUtf8(Text(characters[i].units, 2))[0])] = true;
+    } else {
+      longest = 0;
+      for (char16_t c : variants(characters[i])) {
+        firsts[static_cast<std::uint8_t>(ToUtf8(Text(1, c))[0])] = true;
+        longest = std::max(longest, Utf8Length(c));
+      }
+    }
+    maxLength_ += longest;
+    unsigned rarity = 0;
+    for (int b = 0; b < 256; ++b)
+      if (firsts[b]) rarity += 1 + Commonness(static_cast<std::uint8_t>(b));
+    if (rarity < best) {
+      best = rarity;
+      anchor_ = i;
+      anchorByte_ = firsts;
+    }
+  }
+  for (int b = 0; b < 256; ++b)
+    if (anchorByte_[b]) anchorBytes_.push_back(static_cast<std::uint8_t>(b));
+  possible_ = true;
+}
+
+// Whether the character of data at [at, end) is the text's character i.
+bool Needle::IsCharacter(std::size_t i, const std::uint8_t* data, std::size_t at,
+                         std::size_t end) const {
+  char16_t units[2];
+  bool pair;
+  if (CharacterAt(data, at, end, units, pair) != end - at) return false;
+  const Character& ch = characters_[i];
+  if (pair != ch.pair) return false;
+  if (pair) return units[0] == ch.units[0] && units[1] == ch.units[1];
+  return (caseSensitive_ ? units[0] : UpperChar(units[0])) == ch.units[0];
+}
+
+// The characters of the text from the anchor on, from at on in data; end: where they end.
+bool Needle::MatchesFrom(const std::uint8_t* data, std::size_t at, std::size_t to,
+                         std::size_t& end) const {
+  for (std::size_t i = anchor_; i < characters_.size(); ++i) {
+    if (at >= to) return false;
+    char16_t units[2];
+    bool pair;
+    const std::size_t next = at + CharacterAt(data, at, to, units, pair);
+    if (!IsCharacter(i, data, at, next)) return false;
+    at = next;
+  }
+  end = at;
+  return true;
+}
+
+// The characters of the text before the anchor, ending at at, none before from; at becomes the
+// occurrence's start.
+bool Needle::MatchesBefore(const std::uint8_t* data, std::size_t from, std::size_t& at) const {
+  for (std::size_t i = anchor_; i-- > 0;) {
+    if (at <= from) return false;
+    const std::size_t start = CharacterBefore(data, at);
+    if (start < from || !IsCharacter(i, data, start, at)) return false;
+    at = start;
+  }
+  return true;
+}
+
+std::size_t Needle::FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
+                                std::size_t& length) const {
+  // The anchor's possible first bytes, each found with the vector search and kept until passed:
+  // the first occurrence has the first anchor of all (an earlier start has an earlier anchor).
+  std::size_t next[4];
+  const bool few = anchorBytes_.size() <= 4;
+  for (std::size_t k = 0; few && k < anchorBytes_.size(); ++k) next[k] = kNotFound - 1;
+  for (std::size_t scan = from + anchor_; scan < to;) {
+    std::size_t q = kNotFound;
+    if (few) {
+      for (std::size_t k = 0; k < anchorBytes_.size(); ++k) {
+        if (next[k] == kNotFound - 1 || (next[k] != kNotFound && next[k] < scan)) {
+          const void* p = std::memchr(data + scan, anchorBytes_[k], to - scan);
+          next[k] =
+              p ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - data) : kNotFound;
+        }
+        q = std::min(q, next[k]);
+      }
+    } else {
+      for (std::size_t j = scan; j < to && q == kNotFound; ++j)
+        if (anchorByte_[data[j]]) q = j;
+    }
+    if (q == kNotFound) return kNotFound;
+    scan = q + 1;
+    std::size_t start = q, end;
+    if (BeginsCharacter(data, q, to) && MatchesFrom(data, q, to, end) &&
+        MatchesBefore(data, from, start)) {
+      length = end - start;
+      return start;
+    }
+  }
+  return kNotFound;
 }
 
 const std::uint8_t* FindLineEnd(const std::uint8_t* begin, const std::uint8_t* end) {

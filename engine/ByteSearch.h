@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Text.h"
 #include "Types.h"
 
 constexpr std::size_t kNotFound = SIZE_MAX;
@@ -43,7 +45,8 @@ using FindKernel = std::size_t (*)(const NeedleData&, const std::uint8_t*, std::
 class Needle {
  public:
   // caseSensitive: characters must be equal code for code; otherwise their upper case
-  // (UpperChar) must be equal.
+  // (UpperChar) must be equal. In the UTF-8 code page the characters are those of the decoded
+  // bytes, a byte of no valid sequence being its stand-in character.
   Needle(const Text& target, bool caseSensitive);
   Needle(const Needle&) = delete;
   Needle& operator=(const Needle&) = delete;
@@ -51,15 +54,50 @@ class Needle {
   // False when no line can hold the text: it is empty, holds a CR or an LF, or holds a
   // character that no byte of the code page gives.
   bool Possible() const { return possible_; }
-  std::size_t Length() const { return data_.length; }
+  // The most bytes an occurrence takes. In UTF-8 a character and its upper case may differ in
+  // length, so occurrences of one text can differ too.
+  std::size_t Length() const { return decoded_ ? maxLength_ : data_.length; }
   // Start of the first occurrence that lies wholly within [from, to) of data, or kNotFound.
   std::size_t Find(const std::uint8_t* data, std::size_t from, std::size_t to) const {
+    std::size_t length;
+    return Find(data, from, to, length);
+  }
+  // The same, with the occurrence's length in bytes.
+  std::size_t Find(const std::uint8_t* data, std::size_t from, std::size_t to,
+                   std::size_t& length) const {
     if (!possible_) return kNotFound;
+    if (decoded_) return FindDecoded(data, from, to, length);
+    length = data_.length;
     return kernel_(data_, data, from, to);
   }
 
  private:
+  // The text as bytes of a code page of one byte per character, each byte standing for its
+  // character in page.
+  void BuildBytes(const Text& target, const CodePageTable& page, bool caseSensitive);
+  // The text in UTF-8: a byte search where that is exact, else the characters decoded.
+  void BuildUtf8(const Text& target, bool caseSensitive);
+  std::size_t FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
+                          std::size_t& length) const;
+  bool IsCharacter(std::size_t i, const std::uint8_t* data, std::size_t at, std::size_t end) const;
+  bool MatchesFrom(const std::uint8_t* data, std::size_t at, std::size_t to,
+                   std::size_t& end) const;
+  bool MatchesBefore(const std::uint8_t* data, std::size_t from, std::size_t& at) const;
+
   bool possible_ = false;
+  // Decoded UTF-8: the text's characters by their keys (upper case, unless case counts), one
+  // or two code units each; the anchor, the character whose first bytes are looked for.
+  bool decoded_ = false;
+  bool caseSensitive_ = true;
+  struct Character {
+    char16_t units[2];
+    bool pair;
+  };
+  std::vector<Character> characters_;
+  std::size_t anchor_ = 0;
+  std::vector<std::uint8_t> anchorBytes_;
+  std::array<bool, 256> anchorByte_{};
+  std::size_t maxLength_ = 0;
   std::basic_string<std::uint8_t> bytes_;
   std::array<std::uint8_t, 256> fold_{};
   std::array<bool, 256> accept1_{}, accept2_{};

@@ -1,8 +1,11 @@
 #include "basLoadOptions.h"
 
+#include <string>
+
 #include "Convert.h"
 #include "Files.h"
 #include "RuntimeError.h"
+#include "Text.h"
 #include "basErrorHandler.h"
 
 namespace {
@@ -16,17 +19,18 @@ void CloseQuietly() {
 }
 }  // namespace
 
+// The line's bytes are converted as a whole, because in UTF-8 a character may take several.
 Text ReadLine(Integer fileNumber) {
-  Text result;
+  std::string bytes;
   while (!FileEof(fileNumber)) {
-    char16_t c = FileReadChar(fileNumber);
-    if (c == u'\r' || FileEof(fileNumber)) {
-      FileReadChar(fileNumber);
-      return result;
+    unsigned char b = FileReadByte(fileNumber);
+    if (b == '\r' || FileEof(fileNumber)) {
+      FileReadByte(fileNumber);
+      return FromCodePage(bytes);
     }
-    result += c;
+    bytes += static_cast<char>(b);
   }
-  return result;
+  return FromCodePage(bytes);
 }
 
 void LoadOptions(const Text& fileName, clsBehavior& behavior) {

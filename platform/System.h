@@ -12,6 +12,8 @@ namespace platform {
 // Installs the system's code page and its locale's upper- and lower-case mapping into the text
 // conversions. main() calls it first.
 void InstallSystemText();
+// Whether the user's locale (setlocale(LC_ALL, "")) has UTF-8 as its character set; POSIX only.
+bool LocaleIsUtf8();
 
 // A name as the system's path and back, with the program's own conversions, which take any code
 // units (a lone surrogate included) and never throw.

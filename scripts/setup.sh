@@ -24,8 +24,11 @@ tolva_install_missing() {
 # The packages every build needs.
 TOLVA_BUILD_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 
-# The tests also start the window on a virtual X display, and check the package's desktop files.
-TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info)
+# The tests also start the window on a virtual X display, check the package's desktop files, and
+# have the desktop open an options file with the window after the file association (xdg-open's
+# own opener and GNOME's).
+TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info xdg-utils
+  libfile-mimeinfo-perl libglib2.0-bin)
 
 # The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
 # with libFuzzer and the sanitizers' run-time libraries.

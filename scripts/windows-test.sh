@@ -98,7 +98,9 @@ compare_tolvarun() {
   for search in plain words accents broken; do
     local status
     status=0
-    (cd "$work/linux" && "$linexe" "$search.tlv" >"$search.out" 2>"$search.err") || status=$?
+    # The C locale gives the Linux build the Windows-1252 code page too.
+    (cd "$work/linux" && LC_ALL=C "$linexe" "$search.tlv" >"$search.out" 2>"$search.err") ||
+      status=$?
     echo "$status" >"$work/linux/$search.status"
     status=0
     (cd "$work/windows" && "$WINE" "$winexe" "$search.tlv" >"$search.out" 2>"$search.err") ||

@@ -6,6 +6,7 @@
 #include "Convert.h"
 #include "RuntimeError.h"
 #include "Text.h"
+#include "basDesktopAssociation.h"
 #include "basErrorHandler.h"
 
 namespace {
@@ -60,6 +61,8 @@ Boolean CreateFileAssociation(const Text& extension, const Text& executable) {
     step(SetKeyValue(documentClass, u"", executable + u" Document", platform::kRegSz));
     step(SetKeyValue(command, u"", u"c:\\program Files\\Tolva\\" + executable + u" -f %1",
                      platform::kRegSz));
+    // Linux desktops read none of the registry: they learn of the files their own way.
+    ok = CreateDesktopAssociation(extension, executable) && ok;
     return ToBoolean(ok);
   } catch (...) {
     ReportError(u"CreateFileAssociation()", TrappedError());

@@ -2,14 +2,34 @@
 // entry, then the event loop until no window remains open.
 #include <QApplication>
 #include <cstdlib>
-
-#include "Form.h"
+#include <fstream>
+#include <string>
 
 #include "Desktop.h"
+#include "Form.h"
 #include "MainFormWindow.h"
 #include "QtDesktop.h"
 #include "System.h"
+#include "Text.h"
 #include "basMain.h"
+#include "frmTolva.h"
+
+namespace {
+
+// A hook for the tests that start the program the way the desktop does (xdg-open of an options
+// file): the search text and the files to search that the window shows once the command line is
+// done, one per line in UTF-8, in the file that TOLVA_WINDOW_REPORT names.
+void ReportWindow() {
+  const char* path = std::getenv("TOLVA_WINDOW_REPORT");
+  if (!path || !*path || !MainFormExists()) return;
+  frmTolva& form = MainForm();
+  std::string report = ToUtf8(form.txtTarget.GetText()) + "\n";
+  for (Integer i = 0; i < form.cboFilesToSearch.ListCount(); ++i)
+    report += ToUtf8(form.cboFilesToSearch.List(i)) + "\n";
+  std::ofstream(path, std::ios::binary) << report;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   platform::InstallSystemText();
@@ -26,5 +46,6 @@ int main(int argc, char** argv) {
   Main(MainFormWindow, platform::CommandLineArguments());
   // -o, an invalid options file name or a fatal start-up error: the program is over already.
   if (ProgramHasEnded()) return 0;
+  ReportWindow();
   return QApplication::exec();
 }

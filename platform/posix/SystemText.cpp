@@ -1,7 +1,10 @@
-// The POSIX code page and case mapping. The code page is Windows-1252, byte for byte, so that
-// files move between the systems unchanged; the case mapping is that of the user's locale where
-// it is a UTF-8 one, else C.UTF-8's.
+// The POSIX code page and case mapping. The code page is the locale's character set: UTF-8 where
+// the locale says so (the usual case), else Windows-1252, byte for byte, so that files move
+// between the systems unchanged. The case mapping is that of the user's locale where it is a
+// UTF-8 one, else C.UTF-8's.
+#include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 
 #include <clocale>
 #include <cwctype>
@@ -41,8 +44,18 @@ char16_t LocaleLower(char16_t c) {
 
 }  // namespace
 
+bool LocaleIsUtf8() {
+  std::setlocale(LC_ALL, "");
+  const char* set = nl_langinfo(CODESET);
+  bool utf8 = set && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "utf8") == 0);
+  // Numbers are read and written the program's own way, whatever the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  return utf8;
+}
+
 void InstallSystemText() {
   SetCodePage(Windows1252());
+  SetUtf8CodePage(LocaleIsUtf8());
   if (CaseLocale()) SetUpperCaseMapping(&LocaleUpper, &LocaleLower);
 }
 

@@ -12,6 +12,7 @@
 #include "RecordingDesktop.h"
 #include "ScopedEnv.h"
 #include "Shell.h"
+#include "ScopedDesktopHome.h"
 #include "TempDir.h"
 #include "Text.h"
 #include "basGlobal.h"
@@ -102,6 +103,7 @@ class CommandsTest : public ::testing::Test {
   RecordingDesktop desktop;
   TempDir pictures;
   TempDir dir;
+  ScopedDesktopHome home{dir.path()};
   std::unique_ptr<frmTolva> form;
 };
 

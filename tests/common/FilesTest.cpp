@@ -206,3 +206,19 @@ TEST(Utils, StrToBool) {
   EXPECT_EQ(StrToBool(u"False"), 0);
   EXPECT_EQ(StrToBool(u"-1"), 0);
 }
+
+#ifndef _WIN32
+TEST_F(Files, NamesThatAreNoValidUtf8OpenWithoutThrowing) {
+  // Bytes of no valid sequence stand for themselves; a lone surrogate has no byte at all.
+  Text odd = dir.Write("odd\xFF\xED\xA0\x80.txt", "x\r\n");
+  EXPECT_EQ(odd.substr(odd.size() - 11), u"odd\xDCFF\xDCED\xDCA0\xDC80.txt");
+  FileOpen(1, odd, OpenMode::Input);
+  EXPECT_EQ(FileReadByte(1), 'x');
+  FileClose(1);
+  EXPECT_EQ(ErrorOf([&] { FileOpen(1, dir.Name("lone") + u"\xD800", OpenMode::Input); }),
+            Err::FileNotFound);
+  FileOpen(2, dir.Name("lone") + u"\xD800", OpenMode::Output);
+  FileClose(2);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "lone?"));
+}
+#endif

@@ -6,6 +6,7 @@
 
 #include "Desktop.h"
 #include "RecordingDesktop.h"
+#include "ScopedDesktopHome.h"
 #include "TempDir.h"
 #include "basGlobal.h"
 #include "basMain.h"
@@ -64,6 +65,7 @@ class MainTest : public ::testing::Test {
   }
 
   TempDir dir;
+  ScopedDesktopHome home{dir.path()};
   RecordingDesktop desktop;
   std::unique_ptr<FakeWindow> window;
 };

@@ -11,6 +11,7 @@
 #include "File.h"
 #include "Files.h"
 #include "RecordingDesktop.h"
+#include "ScopedUtf8CodePage.h"
 #include "TempDir.h"
 #include "Text.h"
 #include "basGlobal.h"
@@ -100,6 +101,25 @@ TEST_F(OptionsFile, ALoadAppendsTheListAndRestoresEverySetting) {
   // Saved again, it is the same file.
   SaveOptions(dir.Name("c.tlv"), expected);
   EXPECT_EQ(dir.Read("c.tlv"), dir.Read("b.tlv"));
+}
+
+TEST_F(OptionsFile, InUtf8TextsAreDecodedAndOddBytesComeBackUnchanged) {
+  ScopedUtf8CodePage utf8;
+  const std::string bytes =
+      "Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n"
+      "r\xC3\xA9sultat.txt\r\nFalse\r\nTrue\r\ncaf\xC3\xA9 \xE2\x82\xAC\r\nFalse\r\n"
+      "/d/\xFF\xC3.txt\r\n/d/\xE6\x97\xA5\xE6\x9C\xAC.txt\r\n";
+  Text name = dir.Write("u.tlv", bytes);
+  clsBehavior b;
+  LoadOptions(name, b);
+  EXPECT_TRUE(desktop.messages.empty());
+  EXPECT_EQ(b.Target(), u"caf\u00e9 \u20ac");
+  EXPECT_EQ(b.OutputFile(), u"r\u00e9sultat.txt");
+  ASSERT_EQ(b.FileCount(), 2);
+  EXPECT_EQ(b.FileGet(1), u"/d/\xDCFF\xDCC3.txt");
+  EXPECT_EQ(b.FileGet(2), u"/d/\u65e5\u672c.txt");
+  SaveOptions(dir.Name("again.tlv"), b);
+  EXPECT_EQ(dir.Read("again.tlv"), bytes);
 }
 
 // Each case: the file's bytes, the report (empty for none) and the settings afterwards.

@@ -119,3 +119,26 @@ TEST(Process, ExecutableDirectoryAndArguments) {
   RememberArguments(1, argv);
   EXPECT_EQ(CommandLineArguments(), u"");
 }
+
+TEST(SystemText, TheLocaleChoosesUtf8OrWindows1252) {
+  struct Case {
+    const char* locale;
+    bool utf8;
+    std::string shown;  // the bytes "é" and 0xFF as the code page reads them, back in UTF-8
+  };
+  const bool old = CodePageIsUtf8();
+  for (const Case& c :
+       {Case{"C.UTF-8", true, "\xC3\xA9\xFF"}, Case{"C", false, "\xC3\x83\xC2\xA9\xC3\xBF"},
+        Case{"POSIX", false, "\xC3\x83\xC2\xA9\xC3\xBF"}}) {
+    {
+      ScopedEnv all("LC_ALL", c.locale);
+      EXPECT_EQ(LocaleIsUtf8(), c.utf8) << c.locale;
+      InstallSystemText();
+    }
+    Text read = FromCodePage("\xC3\xA9\xFF");
+    EXPECT_EQ(ToUtf8(read), c.shown) << c.locale;
+    EXPECT_EQ(ToCodePage(read), "\xC3\xA9\xFF") << c.locale;
+  }
+  SetUtf8CodePage(old);
+  LocaleIsUtf8();  // back to the test's own locale
+}

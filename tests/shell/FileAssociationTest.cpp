@@ -7,6 +7,7 @@
 #include "RecordingDesktop.h"
 #include "Registry.h"
 #include "RuntimeError.h"
+#include "ScopedDesktopHome.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "Text.h"
@@ -21,6 +22,8 @@ namespace {
 class RecordingRegistry : public Registry {
  public:
   RecordingRegistry() { SetRegistry(this); }
+  TempDir dir;
+  ScopedDesktopHome home{dir.path()};
   ~RecordingRegistry() override { SetRegistry(nullptr); }
 
   Long CreateKeyEx(RegKey root, const Text& subKey, std::uint32_t options, std::uint32_t access,
@@ -119,6 +122,7 @@ TEST(FileAssociation, ARunTimeErrorIsReported) {
 class AssociationHive : public ::testing::Test {
  protected:
   TempDir dir;
+  ScopedDesktopHome home{dir.path()};
   RecordingDesktop desktop;
 
   std::string Query(const Text& key, std::uint32_t& type) {

@@ -174,3 +174,121 @@ TEST_F(ProgramTest, ItsWindowsAreSeenOnAnXDisplay) {
   EXPECT_GT(WaitForWindow(x.Number(), "\"oops\": (\"tolva\" \"Tolva\")"), 0) << Windows(x.Number());
   EXPECT_TRUE(tolva.Running());
 }
+
+namespace {
+
+// What a program writes to its standard output, run with an argument vector to its end.
+std::string Capture(std::vector<std::string> argv, const std::vector<std::string>& env) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::string out;
+  {
+    // The child's standard output is the pipe; the test reads it once the child is done.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> environment = env;
+    for (char** e = environ; *e; ++e) environment.push_back(*e);  // the given ones come first
+    std::vector<char*> args, envp;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (err == 0) {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+      int status;
+      waitpid(pid, &status, 0);
+    }
+    close(fds[0]);
+  }
+  return out;
+}
+
+// The file's content once it has some (at most the given time); empty when it never came.
+std::string WaitForFile(const std::filesystem::path& file, std::chrono::seconds patience) {
+  for (auto end = std::chrono::steady_clock::now() + patience;
+       std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+    std::string content = TempDir::ReadFile(file);
+    if (!content.empty()) return content;
+  }
+  return {};
+}
+
+// Ends the programs whose command line names the file: what an opener started and left running.
+void StopProgramsOpening(const std::string& file) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string cmdline = TempDir::ReadFile(entry.path() / "cmdline");
+    if (cmdline.find(std::string(1, '\0') + file + '\0') == std::string::npos) continue;
+    pid_t pid = std::atoi(entry.path().filename().c_str());
+    if (pid > 0 && pid != getpid()) kill(pid, SIGTERM);
+  }
+}
+
+}  // namespace
+
+// After "tolva -o" the desktop opens an options file with Tolva, the search loaded: once with the
+// build's tolva and xdg-open's own opener, once with a copy whose path holds a blank (so that the
+// entry quotes it) opened by GNOME's (GLib's, as a file manager does).
+TEST_F(ProgramTest, TheDesktopOpensAnOptionsFileWithTheSearchLoaded) {
+  for (const char* tool : {"Xvfb", "xdg-open", "xdg-mime", "update-mime-database",
+                           "update-desktop-database", "mimetype", "gio"})
+    if (!Installed(tool)) GTEST_SKIP() << "needs " << tool;
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* desktop;
+    const char* directory;  // where the program is copied to; nullptr: the build's own
+  };
+  for (const Case& c : {Case{"", nullptr}, Case{"GNOME", "my apps"}}) {
+    SCOPED_TRACE(c.desktop);
+    TempDir user;
+    std::string program = TOLVA_EXECUTABLE;
+    if (c.directory) {
+      fs::path copy = user.path() / c.directory;
+      fs::create_directories(copy);
+      fs::path built = fs::path(TOLVA_EXECUTABLE).parent_path();
+      for (const char* file : {"tolva", "search.gif", "clear.gif", "browse.gif"})
+        fs::copy_file(built / file, copy / file);
+      program = (copy / "tolva").string();
+    }
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
+                                    "TOLVA_REGISTRY_DIR=" + user.Str("registry"),
+                                    "HOME=" + user.path().string(),
+                                    "TMPDIR=" + user.path().string(),
+                                    "XDG_DATA_HOME=" + user.Str("data"),
+                                    "XDG_CONFIG_HOME=" + user.Str("config"),
+                                    std::string("XDG_CURRENT_DESKTOP=") + c.desktop,
+                                    "LC_ALL=C.UTF-8"};
+    {
+      // The registration is done before the message box that says so, which waits for a click
+      // that never comes: the last database written tells that it is over.
+      Process registering({program, "-o"}, env);
+      EXPECT_FALSE(WaitForFile(user.path() / "data/applications/mimeinfo.cache", 20s).empty());
+    }
+    const std::string options =
+        "Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\n"
+        "False\r\nTrue\r\ncaf\xC3\xA9 needle\r\nFalse\r\n/data/one.txt\r\n/data/t\xC3\xB6.txt\r\n";
+    user.Write("search.tlv", options);
+    EXPECT_EQ(Capture({"xdg-mime", "query", "filetype", user.Str("search.tlv")}, env),
+              "application/x-tolva-options\n");
+    EXPECT_EQ(Capture({"xdg-mime", "query", "default", "application/x-tolva-options"}, env),
+              "tolva.desktop\n");
+
+    VirtualDisplay x;
+    ASSERT_GE(x.Number(), 0);
+    env[0] = "QT_QPA_PLATFORM=xcb";
+    env.push_back("DISPLAY=:" + std::to_string(x.Number()));
+    env.push_back("TOLVA_WINDOW_REPORT=" + user.Str("report.txt"));
+    Process opener({"xdg-open", user.Str("search.tlv")}, env);
+    EXPECT_EQ(WaitForFile(user.path() / "report.txt", 20s),
+              "caf\xC3\xA9 needle\n/data/one.txt\n/data/t\xC3\xB6.txt\n");
+    // Some openers wait for the program, some leave it running on its own.
+    StopProgramsOpening(user.Str("search.tlv"));
+  }
+}

@@ -1,0 +1,220 @@
+#include "basDesktopAssociation.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "DesktopEnvironment.h"
+#include "System.h"
+#include "Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The new content goes to a file of its own, created afresh (never through a planted link),
+// and takes the old one's place only when it is complete. A link at the target is followed, so
+// a mimeapps.list kept elsewhere and linked in stays where it is.
+bool ReplaceFile(const fs::path& target, const std::string& content) {
+  std::error_code ec;
+  fs::path real = target;
+  if (fs::is_symlink(target, ec)) {
+    real = fs::weakly_canonical(target, ec);
+    if (ec) return false;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    fs::path temporary = real;
+    temporary += ".tolva-" + std::to_string(random()) + ".tmp";
+#ifdef _WIN32
+    std::FILE* f = _wfopen(temporary.c_str(), L"wbx");
+#else
+    std::FILE* f = std::fopen(temporary.c_str(), "wbx");
+#endif
+    if (!f) {
+      if (fs::exists(fs::symlink_status(temporary, ec))) continue;
+      return false;
+    }
+    bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    written = std::fclose(f) == 0 && written;
+    if (written) fs::rename(temporary, real, ec);
+    if (!written || ec) {
+      fs::remove(temporary, ec);
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+// The whole file, or false when it exists but cannot be read (an absent one reads as empty).
+bool ReadWhole(const fs::path& path, std::string& content) {
+  std::error_code ec;
+  content.clear();
+  fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return ec == std::errc::no_such_file_or_directory || !ec;
+  if (!fs::is_regular_file(status)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Entry files are UTF-8: a name with bytes of no valid sequence cannot be written in one.
+bool ValidUtf8(const Text& text) {
+  for (char16_t c : text)
+    if (IsByteStandIn(c)) return false;
+  return true;
+}
+
+std::string MimeTypeXml(const std::string& type, const std::string& extension) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+         "  <mime-type type=\"" +
+         type +
+         "\">\n"
+         "    <sub-class-of type=\"text/plain\"/>\n"
+         "    <comment>Tolva options file</comment>\n"
+         "    <glob pattern=\"*." +
+         extension +
+         "\"/>\n"
+         "  </mime-type>\n"
+         "</mime-info>\n";
+}
+
+std::string DesktopEntry(const Text& program, const std::string& type) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Tolva\n"
+         "Comment=Search text files for a text\n"
+         "Exec=" +
+         DesktopExecArgument(program) +
+         " -f %f\n"
+         "MimeType=" +
+         type +
+         ";\n"
+         "Terminal=false\n"
+         "Categories=Utility;TextTools;\n";
+}
+
+// A tool that is not installed leaves its database as it was: nothing to report.
+bool Rebuilt(const char16_t* tool, const Text& directory) {
+  int status = platform::TheDesktopEnvironment().RunTool(tool, {directory});
+  return status == 0 || status == platform::kToolMissing;
+}
+
+}  // namespace
+
+std::string DesktopExecArgument(const Text& program) {
+  // An argument is quoted only where it must be: some openers (xdg-open without a desktop) take
+  // the first word of Exec as it stands.
+  const std::string plain = ToUtf8(program);
+  const bool quote =
+      plain.empty() || plain.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
+  std::string argument = quote ? "\"" : "";
+  for (char c : plain) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
+    if (c == '%') argument += '%';
+    argument += c;
+  }
+  if (quote) argument += '"';
+  // The entry file's own escapes come on top of the quoting.
+  std::string value;
+  for (char c : argument) {
+    switch (c) {
+      case '\\':
+        value += "\\\\";
+        break;
+      case '\n':
+        value += "\\n";
+        break;
+      case '\t':
+        value += "\\t";
+        break;
+      case '\r':
+        value += "\\r";
+        break;
+      default:
+        value += c;
+    }
+  }
+  return value;
+}
+
+std::string WithDefaultApplication(const std::string& list, const std::string& mimeType,
+                                   const std::string& entry) {
+  const std::string line = mimeType + "=" + entry + ";";
+  auto trimmed = [](std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
+    return s;
+  };
+  bool inGroup = false, groupSeen = false;
+  std::size_t insertAt = std::string::npos;
+  for (std::size_t start = 0; start < list.size();) {
+    std::size_t end = list.find('\n', start);
+    std::size_t next = end == std::string::npos ? list.size() : end + 1;
+    std::string text =
+        trimmed(list.substr(start, (end == std::string::npos ? list.size() : end) - start));
+    if (!text.empty() && text.front() == '[') {
+      if (inGroup) break;
+      inGroup = text == "[Default Applications]";
+      if (inGroup) {
+        groupSeen = true;
+        insertAt = next;
+      }
+    } else if (inGroup) {
+      std::size_t eq = text.find('=');
+      if (eq != std::string::npos && trimmed(text.substr(0, eq)) == mimeType) {
+        std::string out = list.substr(0, start) + line;
+        return out + (end == std::string::npos ? "" : "\n") + list.substr(next);
+      }
+      if (!text.empty()) insertAt = next;
+    }
+    start = next;
+  }
+  if (groupSeen) {
+    std::string before = list.substr(0, insertAt);
+    if (!before.empty() && before.back() != '\n') before += '\n';
+    return before + line + "\n" + list.substr(insertAt);
+  }
+  std::string out = list;
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  if (!out.empty()) out += '\n';
+  return out + "[Default Applications]\n" + line + "\n";
+}
+
+Text ProgramPath(const Text& executable) {
+  Text name = executable;
+  const Text windows = u".exe";
+  if (name.size() > windows.size() && LCase(name.substr(name.size() - windows.size())) == windows)
+    name.resize(name.size() - windows.size());
+  return platform::ExecutableDirectory() + platform::PathSeparator() + name;
+}
+
+bool CreateDesktopAssociation(const Text& extension, const Text& executable) {
+  Text dataText, configText;
+  if (!platform::TheDesktopEnvironment().Directories(dataText, configText)) return true;
+  const Text program = ProgramPath(executable);
+  if (!ValidUtf8(program) || !ValidUtf8(extension)) return false;
+  const std::string type = ToUtf8(kOptionsMimeType), entry = ToUtf8(kDesktopEntryName);
+  const fs::path data = platform::NativePath(dataText), config = platform::NativePath(configText);
+  const fs::path mime = data / "mime", applications = data / "applications";
+  const fs::path listPath = config / "mimeapps.list";
+  std::error_code ec;
+  fs::create_directories(mime / "packages", ec);
+  fs::create_directories(applications, ec);
+  fs::create_directories(config, ec);
+  bool ok = ReplaceFile(mime / "packages" / "tolva.xml", MimeTypeXml(type, ToUtf8(extension)));
+  ok = ReplaceFile(applications / entry, DesktopEntry(program, type)) && ok;
+  std::string list;
+  ok = ReadWhole(listPath, list) &&
+       ReplaceFile(listPath, WithDefaultApplication(list, type, entry)) && ok;
+  ok = Rebuilt(u"update-mime-database", FromUtf8(mime.string())) && ok;
+  ok = Rebuilt(u"update-desktop-database", FromUtf8(applications.string())) && ok;
+  return ok;
+}

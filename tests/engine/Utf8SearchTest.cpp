@@ -1,0 +1,104 @@
+// The scan in the UTF-8 code page: characters decoded from the bytes, bytes of no valid sequence
+// kept as they are, positions in the program's characters, and upper cases of another length.
+#include <string>
+
+#include "ScopedUtf8CodePage.h"
+#include "SearchFixture.h"
+
+namespace {
+
+class Utf8Search : public SearchFixture {
+ protected:
+  ScopedUtf8CodePage utf8;
+};
+
+struct Case {
+  std::string line;
+  const char16_t* target;
+  bool caseSensitive;
+  bool wholeWords;
+  Integer total;
+};
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Utf8Search, CountsCharactersNotBytes) {
+  const Case cases[] = {
+      // é in UTF-8, É, and the Windows-1252 byte of é, which is no character of UTF-8.
+      {"caf\xC3\xA9 CAF\xC3\x89 caf\xE9\r\n", u"caf\u00e9", false, false, 2},
+      {"caf\xC3\xA9 CAF\xC3\x89 caf\xE9\r\n", u"caf\u00e9", true, false, 1},
+      {"caf\xC3\xA9 CAF\xC3\x89 caf\xE9\r\n", u"CAF\u00c9", false, false, 2},
+      // The stand-in of a byte finds that byte alone, never the same byte inside a character.
+      {"caf\xC3\xA9 x\xA9 \xA9\r\n", u"\xDCA9", true, false, 2},
+      {"caf\xC3\xA9 x\xA9 \xA9\r\n", u"x\xDCA9", false, false, 1},
+      {"\xC3\xC3\xA9\r\n", u"\xDCC3\u00e9", true, false, 1},
+      {"\xC3\xC3\xA9\r\n", u"\xDCC3\u00c9", false, false, 1},
+      // Upper cases of another length: the long s and the dotless i are S and I.
+      {"s S \xC5\xBF\r\n", u"s", false, false, 3},
+      {"s S \xC5\xBF\r\n", u"\u017f", false, false, 3},
+      {"i I \xC4\xB1\r\n", u"\u0131", false, false, 3},
+      {"xs\xC5\xBFy xSSy\r\n", u"XSSY", false, false, 2},
+      {"s S \xC5\xBF\r\n", u"s", true, false, 1},
+      // Overlapping occurrences of characters of two bytes; characters beyond 16 bits.
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\r\n", u"\u00c9\u00c9", false, false, 2},
+      {"a\xF0\x9F\x98\x80"
+       "b\xF0\x9F\x98\x80\r\n",
+       u"\U0001F600", false, false, 2},
+      {"a\xF0\x9F\x98\r\n", u"\U0001F600", false, false, 0},
+      // Whole words: only the space delimits, in characters of any length.
+      {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9s \xC3\x89T\xC3\x89\r\n", u"\u00e9t\u00e9", false, true,
+       2},
+      {"\xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9s\r\n", u"\u00e9t\u00e9", false, true, 1},
+      {"\xC5\xBF \xC5\xBFx\r\n", u"S", false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " / " + ToUtf8(c.target));
+    Reset();
+    behavior.CaseSensitive(c.caseSensitive ? True : False);
+    behavior.MatchWholeWordsOnly(c.wholeWords ? True : False);
+    EXPECT_EQ(Search(c.line, c.target), c.total);
+    // The result line is the line's bytes, whatever they are.
+    EXPECT_EQ(Box(), c.total ? c.line : "");
+    EXPECT_TRUE(desktop.messages.empty());
+  }
+}
+
+TEST_F(Utf8Search, ResultsKeepEveryByteInEveryReadingOfTheFile) {
+  const std::string file = Repeat("\xFF\xFE na\xC3\xAFve \xE2\x82\xAC\xED\xA0\x80 \xC3\r\n", 300) +
+                           "last NA\xC3\x8FVE \xF4\x90\x80\x80";
+  for (std::size_t block : {std::size_t{1} << 20, std::size_t{7}, std::size_t{1000}}) {
+    SCOPED_TRACE(block);
+    for (bool caseSensitive : {true, false}) {
+      Reset();
+      TheScanTuning().blockSize = block;
+      behavior.CaseSensitive(caseSensitive ? True : False);
+      Integer total = Search(file, caseSensitive ? u"na\u00efve" : u"NA\u00cfVE");
+      EXPECT_EQ(total, caseSensitive ? 300 : 301);
+      EXPECT_EQ(Box(), caseSensitive ? file.substr(0, file.rfind("last")) : file + "\r\n");
+    }
+  }
+}
+
+TEST_F(Utf8Search, PositionsCountCharactersUpTo32766) {
+  // 20000 characters of two bytes each: the occurrence is at character 20001, byte 40001.
+  Reset();
+  EXPECT_EQ(Search(Repeat("\xC3\xA9", 20000) + " needle\r\n", u"needle"), 1);
+  EXPECT_TRUE(desktop.messages.empty());
+  Reset();
+  behavior.CaseSensitive(False);
+  EXPECT_EQ(Search(Repeat("\xC3\xA9", 20000) + " \xC3\xA9t\xC3\xA9\r\n", u"\u00c9T\u00c9"), 1);
+  EXPECT_TRUE(desktop.messages.empty());
+  // Three bytes a character: 32766 characters before it put the occurrence beyond the limit.
+  Reset();
+  EXPECT_EQ(Search(Repeat("\xE2\x82\xAC", 32766) + "needle\r\n", u"needle"), 0);
+  EXPECT_EQ(desktop.Texts(), std::vector<std::string>{Name("f.txt") + ": Error 6, Overflow"});
+  Reset();
+  EXPECT_EQ(Search(Repeat("\xE2\x82\xAC", 32765) + "needle\r\n", u"needle"), 1);
+  EXPECT_TRUE(desktop.messages.empty());
+}

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DesktopEnvironment.h"
+#include "ScopedEnv.h"
+#include "System.h"
+#include "TempDir.h"
+#include "Text.h"
+#include "basDesktopAssociation.h"
+
+namespace fs = std::filesystem;
+
+TEST(DesktopExec, TheProgramIsQuotedWhereItMustBeAndEscapedTwice) {
+  struct Case {
+    Text program;
+    std::string exec;
+  };
+  const Case cases[] = {
+      {u"/usr/lib/tolva/tolva", "/usr/lib/tolva/tolva"},
+      {u"/opt/100%/t\u00f6lva", "/opt/100%%/t\xC3\xB6lva"},
+      {u"/opt/my apps/t\u00f6lva", "\"/opt/my apps/t\xC3\xB6lva\""},
+      // The quoting escapes " ` $ and \ with a backslash and % as %%; the entry file's string
+      // escapes then double every backslash and write line ends as \n.
+      {u"/a\"b`c$d\\e%f", R"("/a\\"b\\`c\\$d\\\\e%%f")"},
+      {u"/x\ny\tz;#'~", R"("/x\ny\tz;#'~")"},
+      {u"/a(b)", "\"/a(b)\""},
+      {u"/a*?|&<>", R"("/a*?|&<>")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DesktopExecArgument(c.program), c.exec) << c.exec;
+}
+
+TEST(MimeAppsList, OnlyTheTypesDefaultChanges) {
+  const std::string line = "application/x-tolva-options=tolva.desktop;\n";
+  struct Case {
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"", "[Default Applications]\n" + line},
+      {"[Added Associations]\ntext/plain=a.desktop;",
+       "[Added Associations]\ntext/plain=a.desktop;\n\n"
+       "[Default Applications]\n" +
+           line},
+      {"# mine\n[Default Applications]\ntext/plain=a.desktop;\n\n[Removed Associations]\nx/y=b;\n",
+       "# mine\n[Default Applications]\ntext/plain=a.desktop;\n" + line +
+           "\n[Removed Associations]\nx/y=b;\n"},
+      {"[Default Applications]\r\napplication/x-tolva-options = old.desktop;\r\nz/z=c;\r\n",
+       "[Default Applications]\r\napplication/x-tolva-options=tolva.desktop;\nz/z=c;\r\n"},
+      {"[Default Applications]\napplication/x-tolva-options-more=m;",
+       "[Default Applications]\napplication/x-tolva-options-more=m;\n" + line},
+      {"[Other]\napplication/x-tolva-options=keep;\n[Default Applications]\n",
+       "[Other]\napplication/x-tolva-options=keep;\n[Default Applications]\n" + line},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WithDefaultApplication(c.before, "application/x-tolva-options", "tolva.desktop"),
+              c.after)
+        << c.before;
+}
+
+namespace {
+
+// A desktop whose directories are a test's and whose tools answer as told.
+class FakeDesktopEnvironment : public platform::DesktopEnvironment {
+ public:
+  FakeDesktopEnvironment(Text data, Text config, bool present = true)
+      : data_(std::move(data)), config_(std::move(config)), present_(present) {
+    old_ = platform::SetDesktopEnvironment(this);
+  }
+  ~FakeDesktopEnvironment() override { platform::SetDesktopEnvironment(old_); }
+  bool Directories(Text& data, Text& config) override {
+    data = data_;
+    config = config_;
+    return present_;
+  }
+  int RunTool(const Text& name, const std::vector<Text>& arguments) override {
+    std::string call = ToUtf8(name);
+    for (const Text& a : arguments) call += " " + ToUtf8(a);
+    calls.push_back(call);
+    return toolStatus;
+  }
+  std::vector<std::string> calls;
+  int toolStatus = 0;
+
+ private:
+  Text data_, config_;
+  bool present_;
+  platform::DesktopEnvironment* old_;
+};
+
+}  // namespace
+
+TEST(DesktopAssociation, WithoutADesktopNothingIsWritten) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"), false);
+  EXPECT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(desktop.calls.empty());
+}
+
+TEST(DesktopAssociation, AFailingToolMakesItFalseAMissingOneDoesNot) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
+  desktop.toolStatus = platform::kToolMissing;
+  EXPECT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  desktop.toolStatus = 1;
+  EXPECT_FALSE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  EXPECT_EQ(desktop.calls.size(), 4u);
+}
+
+#ifdef _WIN32
+TEST(DesktopAssociation, WindowsHasNoSuchDesktop) {
+  Text data, config;
+  EXPECT_FALSE(platform::TheDesktopEnvironment().Directories(data, config));
+  EXPECT_EQ(platform::TheDesktopEnvironment().RunTool(u"update-mime-database", {}),
+            platform::kToolMissing);
+}
+#else
+TEST(DesktopAssociation, WritesTheTypeTheEntryAndTheDefaultThenRebuilds) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
+  fs::create_directories(dir.path() / "config");
+  dir.Write("config/mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop;\n");
+  ASSERT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  EXPECT_EQ(dir.Read("data/mime/packages/tolva.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+            "  <mime-type type=\"application/x-tolva-options\">\n"
+            "    <sub-class-of type=\"text/plain\"/>\n"
+            "    <comment>Tolva options file</comment>\n"
+            "    <glob pattern=\"*.tlv\"/>\n"
+            "  </mime-type>\n"
+            "</mime-info>\n");
+  const Text program = platform::ExecutableDirectory() + platform::PathSeparator() + u"tolva";
+  EXPECT_EQ(ProgramPath(u"tolva.exe"), program);
+  EXPECT_EQ(dir.Read("data/applications/tolva.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Tolva\nComment=Search text files for a text\n"
+            "Exec=" +
+                DesktopExecArgument(program) +
+                " -f %f\nMimeType=application/x-tolva-options;\nTerminal=false\n"
+                "Categories=Utility;TextTools;\n");
+  EXPECT_EQ(dir.Read("config/mimeapps.list"),
+            "[Default Applications]\ntext/plain=gedit.desktop;\n"
+            "application/x-tolva-options=tolva.desktop;\n");
+  EXPECT_EQ(desktop.calls,
+            (std::vector<std::string>{"update-mime-database " + dir.Str("data/mime"),
+                                      "update-desktop-database " + dir.Str("data/applications")}));
+  // Again: the same files, no temporary left behind.
+  ASSERT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  EXPECT_EQ(dir.Read("config/mimeapps.list"),
+            "[Default Applications]\ntext/plain=gedit.desktop;\n"
+            "application/x-tolva-options=tolva.desktop;\n");
+  int files = 0;
+  for (auto& e : fs::recursive_directory_iterator(dir.path()))
+    if (e.is_regular_file()) ++files;
+  EXPECT_EQ(files, 3);
+}
+
+TEST(DesktopAssociation, AnUnreadableListIsLeftAsItWas) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
+  fs::create_directories(dir.path() / "config/mimeapps.list");  // a directory, not a file
+  EXPECT_FALSE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "config/mimeapps.list"));
+  // The rest is still done.
+  EXPECT_TRUE(fs::exists(dir.path() / "data/applications/tolva.desktop"));
+  EXPECT_EQ(desktop.calls.size(), 2u);
+}
+
+TEST(DesktopAssociation, ALinkedListIsUpdatedWhereItLives) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
+  fs::create_directories(dir.path() / "config");
+  fs::create_directories(dir.path() / "dotfiles");
+  dir.Write("dotfiles/mimeapps.list", "[Default Applications]\n");
+  fs::create_symlink("../dotfiles/mimeapps.list", dir.path() / "config/mimeapps.list");
+  EXPECT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "config/mimeapps.list"));
+  EXPECT_EQ(dir.Read("dotfiles/mimeapps.list"),
+            "[Default Applications]\napplication/x-tolva-options=tolva.desktop;\n");
+}
+
+TEST(DesktopAssociation, TheSystemsDirectoriesComeFromXdgOrHome) {
+  struct Case {
+    const char *data, *config, *home;
+    bool present;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/d", "/c", "/h", true, "/d|/c"},
+      {nullptr, nullptr, "/h", true, "/h/.local/share|/h/.config"},
+      {"relative", "", "/h", true, "/h/.local/share|/h/.config"},
+      {nullptr, "/c", nullptr, false, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv data("XDG_DATA_HOME", c.data), config("XDG_CONFIG_HOME", c.config),
+        home("HOME", c.home);
+    Text d, k;
+    bool present = platform::TheDesktopEnvironment().Directories(d, k);
+    EXPECT_EQ(present, c.present) << c.expected;
+    if (present) {
+      EXPECT_EQ(ToUtf8(d) + "|" + ToUtf8(k), c.expected);
+    }
+  }
+}
+
+TEST(DesktopAssociation, TheSystemRunsToolsAndWaitsForThem) {
+  TempDir dir;
+  dir.Write("tool-ok", "#!/bin/sh\n[ \"$1\" = 'a b' ] && [ \"$2\" = '$x' ] && : >\"$3\"\n");
+  dir.Write("tool-fails", "#!/bin/sh\nexit 3\n");
+  fs::permissions(dir.path() / "tool-ok", fs::perms::owner_all);
+  fs::permissions(dir.path() / "tool-fails", fs::perms::owner_all);
+  ScopedEnv path("PATH", dir.path().string());
+  platform::DesktopEnvironment& system = platform::TheDesktopEnvironment();
+  EXPECT_EQ(system.RunTool(u"tool-ok", {u"a b", u"$x", dir.Name("done")}), 0);
+  EXPECT_TRUE(fs::exists(dir.path() / "done"));
+  EXPECT_EQ(system.RunTool(u"tool-fails", {}), 3);
+  EXPECT_EQ(system.RunTool(u"no-such-tool", {}), platform::kToolMissing);
+}
+#endif
