@@ -47,6 +47,8 @@ rm -f "$WINEPREFIX.display"
 
 echo "Preparing a Wine prefix in $WINEPREFIX"
 "$WINE" wineboot -i >/dev/null 2>&1
+# A program that crashes says so and ends, instead of waiting on a crash dialog on the display.
+"$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 "$WINESERVER" -w
 
 echo "Running the Windows tests under Wine"

@@ -19,6 +19,8 @@ wine_window_setup() {
   export DISPLAY=:$(head -n1 "$work/display")
   echo "Preparing a Wine prefix in $WINEPREFIX"
   "$WINE" wineboot -i >/dev/null 2>&1
+  # A program that crashes says so and ends, instead of waiting on a crash dialog.
+  "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   "$WINESERVER" -w
 }
 

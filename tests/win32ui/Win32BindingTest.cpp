@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CommonDialog.h"
 #include "FormWindow.h"
+#include "RuntimeError.h"
+#include "TempDir.h"
+#include "Text.h"
 #include "Win32Desktop.h"
+#include "basGlobal.h"
 #include "frmAbout.h"
 #include "frmTolva.h"
 #include "frmTreeView.h"
@@ -268,4 +274,145 @@ TEST(Win32Tree, ANodeClickAndTheNodesReachTheTree) {
   EXPECT_EQ(tree.lblInfo.Caption(), u"Windows");
   tree.tvDir.Clear();
   EXPECT_EQ(SendMessageW(view, TVM_GETCOUNT, 0, 0), 0);
+}
+
+namespace {
+// The picture window as it draws itself, pixel by pixel.
+std::vector<COLORREF> Drawn(HWND hwnd) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HDC screen = GetDC(hwnd);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(hwnd, screen);
+  return pixels;
+}
+}  // namespace
+
+TEST_F(Win32Binding, AFocusedPictureShowsAFocusRectangle) {
+  HWND clear = Of(form.picClear);
+  // Focus cues show once the keyboard is used.
+  SendMessageW(FormHwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  SetFocus(Of(form.txtTarget));
+  std::vector<COLORREF> before = Drawn(clear);
+  SetFocus(clear);
+  std::vector<COLORREF> focused = Drawn(clear);
+  ASSERT_EQ(before.size(), focused.size());
+  EXPECT_NE(before, focused);
+  EXPECT_GT(before.size(), 1000u);  // the picture's whole place
+}
+
+// The component's settings reach the system's dialog; its answer, one name or a directory and
+// names up to the double NUL, comes back as the component's file name.
+TEST(Win32Dialogs, TheSystemsDialogGetsTheSettingsAndItsAnswerComesBack) {
+  Win32Desktop desktop;
+  CommonDialog dialog;
+  dialog.MaxFileSize(4096);
+  dialog.CancelError(True);
+  dialog.Flags(OFN::Explorer | OFN::FileMustExist | OFN::AllowMultiSelect);
+  dialog.DefaultExt(u".tlv");
+  dialog.Filter(u"Options|*.tlv|All|*.*");
+  dialog.FileName(u"C:\\data\\last.txt");
+  std::wstring start, ext, filter;
+  DWORD flags = 0, size = 0;
+  std::wstring reply(L"C:\\data\0a.txt\0b.txt\0\0", 21);
+  desktop.onFileDialog = [&](OPENFILENAMEW& ofn) {
+    start = ofn.lpstrFile;
+    ext = ofn.lpstrDefExt;
+    filter.assign(ofn.lpstrFilter, 23);
+    flags = ofn.Flags;
+    size = ofn.nMaxFile;
+    std::copy(reply.begin(), reply.end(), ofn.lpstrFile);
+    return TRUE;
+  };
+  dialog.ShowOpen();
+  EXPECT_EQ(start, L"C:\\data\\last.txt");
+  EXPECT_EQ(ext, L"tlv");
+  EXPECT_EQ(filter, std::wstring(L"Options\0*.tlv\0All\0*.*\0\0", 23));
+  EXPECT_EQ(flags, static_cast<DWORD>(OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT));
+  EXPECT_EQ(size, 4096u);
+  EXPECT_EQ(dialog.FileName(), Text(u"C:\\data\0a.txt\0b.txt", 19));
+  // Cancelled: the cancel error, and the name stays.
+  desktop.onFileDialog = [](OPENFILENAMEW&) { return FALSE; };
+  try {
+    dialog.ShowSave();
+    ADD_FAILURE() << "no cancel error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), 32755);
+  }
+  EXPECT_EQ(dialog.FileName(), Text(u"C:\\data\0a.txt\0b.txt", 19));
+}
+
+// Long searches clicked on Go: every result line reaches the results box. The times are printed
+// for the record (7,500, 15,000 and 30,000 lines, to see that they grow in proportion); nothing
+// is asserted about them.
+TEST(Win32Search, EveryResultLineOfALongSearchReachesTheResultsBox) {
+  ResetProgramEnded();
+  Win32Desktop desktop;
+  desktop.quitWhenNoWindowRemains = false;
+  TempDir dir;
+  for (int lines : {7500, 15000, 30000}) {
+    ResetGlobalBehavior();
+    std::string content;
+    std::wstring expected;
+    for (int i = 1; i <= lines; ++i) {
+      std::string line = "line " + std::to_string(i) + " holds a needle";
+      content += line + "\r\n";
+      expected += std::wstring(line.begin(), line.end()) + L"\r\n";
+    }
+    Text file = dir.Write("many" + std::to_string(lines) + ".txt", content);
+    frmTolva form;
+    form.Show();
+    form.txtTarget.UserType(u"needle");
+    form.txtFileToSearch.UserType(file);
+    form.txtFileToSearch.UserLoseFocus();
+    form.obDisplayFileNames_Never.Value(True);
+    ASSERT_TRUE(form.picGo.Visible());
+    HWND go = desktop.WindowOf(form).WindowOf(form.picGo);
+    LARGE_INTEGER start, end, frequency;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    SendMessageW(GetParent(go), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(go), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(go));
+    QueryPerformanceCounter(&end);
+    std::printf("%d result lines: %lld ms from Go to the shown results\n", lines,
+                (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+    EXPECT_EQ(form.lblMatchCount.Caption(), DecimalText(lines) + u" matches found");
+    // Shown by the search's own end, before any later processing of messages.
+    EXPECT_EQ(TextOf(desktop.WindowOf(form).WindowOf(form.txtResults)), expected);
+  }
+}
+
+TEST_F(Win32Binding, ToolTipsAndTheBusyPointer) {
+  HWND tips = static_cast<HWND>(GetPropW(FormHwnd(), L"TolvaToolTips"));
+  ASSERT_NE(tips, nullptr);
+  EXPECT_EQ(ClassOf(tips), L"tooltips_class32");
+  // The list's tip, on the combo box and on its edit field.
+  EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
+  wchar_t text[80] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = FormHwnd();
+  info.uId = reinterpret_cast<UINT_PTR>(Of(form.cboFilesToSearch));
+  info.lpszText = text;
+  SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(std::wstring(text), L"Files to be grepped");
+
+  EXPECT_FALSE(Busy());
+  desktop.SetPointer(Pointer::Hourglass);
+  EXPECT_TRUE(Busy());
+  EXPECT_EQ(SendMessageW(FormHwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(FormHwnd()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+            TRUE);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+  desktop.SetPointer(Pointer::Default);
+  EXPECT_FALSE(Busy());
 }

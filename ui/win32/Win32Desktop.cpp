@@ -166,8 +166,9 @@ FileDialogAnswer Win32Desktop::ShowFileDialog(const FileDialogRequest& request) 
               ~static_cast<DWORD>(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE);
 
   FileDialogAnswer answer;
-  if (onFileDialog) return onFileDialog(request, ofn);
-  BOOL chosen = request.save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  BOOL chosen = onFileDialog   ? onFileDialog(ofn)
+                : request.save ? GetSaveFileNameW(&ofn)
+                               : GetOpenFileNameW(&ofn);
   if (!chosen) {
     if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
       Raise(20476, u"The FileName buffer is too small to store the selected file name(s)");
