@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
     TheScanTuning().blockSize = std::strtoul(block, nullptr, 10);
   if (const char* window = std::getenv("TOLVA_WINDOW"))  // 0: read, never map
     TheScanTuning().mapWindow = std::strtoul(window, nullptr, 10);
+  if (const char* threads = std::getenv("TOLVA_THREADS"))
+    TheScanTuning().threads = static_cast<unsigned>(std::strtoul(threads, nullptr, 10));
+  if (const char* part = std::getenv("TOLVA_PART_WINDOW"))
+    TheScanTuning().partWindow = std::strtoul(part, nullptr, 10);
   clsBehavior behavior;
   behavior.FileAdd(FromUtf8(argv[1]));
   behavior.Target(FromUtf8(argv[2]));

@@ -30,10 +30,14 @@ Buffer& SharedBuffer() {
   return buffer;
 }
 
+// Reads into the thread's buffer: the whole of a file from where it stands, or a part of it
+// [next, end) from its place, for one of the threads that read parts of one file at once. A
+// file that grows while it is read (the results file among the searched files) still comes to
+// an end: it is read only as far as it was long when it was opened.
 class ReadSource : public BlockSource {
  public:
   ReadSource(SystemFile& file, std::size_t block)
-      : file_(file), block_(block), remaining_(file.Length() ? file.Length() : UINT64_MAX) {
+      : file_(&file), block_(block), end_(file.Length() ? file.Length() : UINT64_MAX) {
     Buffer& buffer = SharedBuffer();
     // After a very long line was held whole, the memory goes back.
     if (buffer.capacity > 4 * block_) {
@@ -42,21 +46,24 @@ class ReadSource : public BlockSource {
     }
     buffer.Reserve(block_, 0);
   }
+  ReadSource(const platform::File& file, std::uint64_t begin, std::uint64_t end, std::size_t block)
+      : part_(&file), block_(block), next_(begin), end_(end) {
+    SharedBuffer().Reserve(block_, 0);
+  }
 
   Bytes Advance(std::size_t keep, std::size_t more) override {
     Buffer& buffer = SharedBuffer();
     const std::size_t carry = size_ - std::min(keep, size_);
-    if (carry) std::memmove(buffer.bytes.get(), buffer.bytes.get() + keep, carry);
+    if (carry && keep) std::memmove(buffer.bytes.get(), buffer.bytes.get() + keep, carry);
     buffer.Reserve(carry + more, carry);
     size_ = carry;
-    // A file that grows while it is read (the results file among the searched files) still
-    // comes to an end.
-    while (size_ < carry + more && remaining_ > 0) {
+    while (size_ < carry + more && next_ < end_) {
       const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, carry + more - size_));
-      const std::size_t got = file_.Read(buffer.bytes.get() + size_, want);
+          static_cast<std::size_t>(std::min<std::uint64_t>(end_ - next_, carry + more - size_));
+      std::uint8_t* to = buffer.bytes.get() + size_;
+      const std::size_t got = part_ ? part_->ReadAt(next_, to, want) : file_->Read(to, want);
       if (got == 0) break;
-      remaining_ -= got;
+      next_ += got;
       size_ += got;
     }
     return {buffer.bytes.get(), size_};
@@ -64,16 +71,20 @@ class ReadSource : public BlockSource {
   std::size_t Block() const override { return block_; }
 
  private:
-  SystemFile& file_;
+  SystemFile* file_ = nullptr;
+  const platform::File* part_ = nullptr;
   const std::size_t block_;
-  std::uint64_t remaining_;
+  std::uint64_t next_ = 0;
+  const std::uint64_t end_;
   std::size_t size_ = 0;
 };
 
 class MappedSource : public BlockSource {
  public:
-  MappedSource(std::unique_ptr<platform::MappedFile> map, std::uint64_t length, std::size_t window)
-      : map_(std::move(map)), length_(length), window_(window) {}
+  // The bytes [begin, end) of the file.
+  MappedSource(std::unique_ptr<platform::MappedFile> map, std::uint64_t begin, std::uint64_t end,
+               std::size_t window)
+      : map_(std::move(map)), length_(end), window_(window), base_(begin) {}
 
   Bytes Advance(std::size_t keep, std::size_t more) override {
     keep = std::min(keep, size_);
@@ -94,9 +105,9 @@ class MappedSource : public BlockSource {
 
  private:
   std::unique_ptr<platform::MappedFile> map_;
-  const std::uint64_t length_;
+  const std::uint64_t length_;  // where the bytes end
   const std::size_t window_;
-  std::uint64_t base_ = 0;  // where in the file data_ begins
+  std::uint64_t base_;  // where in the file data_ begins
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };
@@ -117,8 +128,19 @@ std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView) {
     if (const auto* handle = dynamic_cast<const platform::File*>(&file)) {
       auto map = std::make_unique<platform::MappedFile>();
       if (map->Open(*handle))
-        return std::make_unique<MappedSource>(std::move(map), length, tuning.mapWindow);
+        return std::make_unique<MappedSource>(std::move(map), 0, length, tuning.mapWindow);
     }
   }
   return std::make_unique<ReadSource>(file, std::max<std::size_t>(tuning.blockSize, 1));
+}
+
+std::unique_ptr<BlockSource> OpenPartSource(const SystemFile& file, std::uint64_t begin,
+                                            std::uint64_t end, std::size_t block) {
+  const auto* handle = dynamic_cast<const platform::File*>(&file);
+  if (!handle) return nullptr;
+  return std::make_unique<ReadSource>(*handle, begin, end, block);
+}
+
+bool CanReadParts(const SystemFile& file) {
+  return dynamic_cast<const platform::File*>(&file) != nullptr;
 }

@@ -13,13 +13,17 @@
 
 // The size of one read, the highest line number, from which length on a file is viewed in
 // place instead of read, and how much of it at a time, and how many threads search the files
-// of a list (0: as many as the machine has); tests make them small.
+// of a list or the parts of a file (0: as many as the machine has); tests make them small.
 struct ScanTuning {
   std::size_t blockSize = 128 << 10;  // measured fastest, in the page cache and not
   Long lineLimit = INT32_MAX;
   std::uint64_t mapFrom = 8 << 20;
   std::size_t mapWindow = 4 << 20;
   unsigned threads = 0;
+  // From this length on, a file that would be viewed is searched in parts on several threads,
+  // each a quarter of this at least, read in blocks of this size.
+  std::uint64_t splitFrom = 64 << 20;
+  std::size_t partWindow = 128 << 10;
 };
 ScanTuning& TheScanTuning();
 
@@ -43,3 +47,9 @@ class BlockSource {
 // when that was 0): a view of that very file when it is large, viewing is allowed (one thread
 // views at a time) and the system can view it, else reads.
 std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView);
+// The part [begin, end) of an open file, read block by block from its place, for one of the
+// threads that read parts of one file at once (views would make them wait for each other in
+// the system); nullptr when the file has no such reads.
+std::unique_ptr<BlockSource> OpenPartSource(const SystemFile& file, std::uint64_t begin,
+                                            std::uint64_t end, std::size_t block);
+bool CanReadParts(const SystemFile& file);

@@ -415,31 +415,43 @@ void Needle::BuildUtf8(const Text& target, bool caseSensitive) {
   }
 
   // The characters decoded: the anchor is the character whose possible first bytes are rarest.
+  // What the bytes of a character can be is worked out once per key, not per character, so that
+  // a long text costs time in proportion to its length.
   decoded_ = true;
-  characters_ = characters;
+  struct Encodings {
+    std::array<bool, 256> firsts{};
+    unsigned rarity = 0;
+    std::size_t longest = 0;
+  };
+  auto describe = [](Encodings& e) {
+    for (int b = 0; b < 256; ++b)
+      if (e.firsts[b]) e.rarity += 1 + Commonness(static_cast<std::uint8_t>(b));
+  };
+  std::vector<Encodings> ofSlot(sharing.size());
+  for (std::size_t k = 0; k < sharing.size(); ++k) {
+    for (char16_t c : sharing[k]) {
+      ofSlot[k].firsts[static_cast<std::uint8_t>(ToUtf8(Text(1, c))[0])] = true;
+      ofSlot[k].longest = std::max(ofSlot[k].longest, Utf8Length(c));
+    }
+    describe(ofSlot[k]);
+  }
   unsigned best = ~0u;
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    std::array<bool, 256> firsts{};
-    std::size_t longest = 4;
+    Encodings pair;
     if (characters[i].pair) {
-      firsts[static_cast<std::uint8_t>(ToUtf8(Text(characters[i].units, 2))[0])] = true;
-    } else {
-      longest = 0;
-      for (char16_t c : variants(characters[i])) {
-        firsts[static_cast<std::uint8_t>(ToUtf8(Text(1, c))[0])] = true;
-        longest = std::max(longest, Utf8Length(c));
-      }
+      pair.firsts[static_cast<std::uint8_t>(ToUtf8(Text(characters[i].units, 2))[0])] = true;
+      pair.longest = 4;
+      describe(pair);
     }
-    maxLength_ += longest;
-    unsigned rarity = 0;
-    for (int b = 0; b < 256; ++b)
-      if (firsts[b]) rarity += 1 + Commonness(static_cast<std::uint8_t>(b));
-    if (rarity < best) {
-      best = rarity;
+    const Encodings& e = characters[i].pair ? pair : ofSlot[slot[characters[i].units[0]]];
+    maxLength_ += e.longest;
+    if (e.rarity < best) {
+      best = e.rarity;
       anchor_ = i;
-      anchorByte_ = firsts;
+      anchorByte_ = e.firsts;
     }
   }
+  characters_ = std::move(characters);
   for (int b = 0; b < 256; ++b)
     if (anchorByte_[b]) anchorBytes_.push_back(static_cast<std::uint8_t>(b));
   possible_ = true;

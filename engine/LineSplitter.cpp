@@ -218,3 +218,8 @@ std::size_t LineSplitter::LimitEnd(std::size_t end) {
   }
   return static_cast<std::size_t>(p - buf_);
 }
+
+std::int64_t LineSplitter::LineEnds() {
+  CountTo(len_);
+  return ends_;
+}

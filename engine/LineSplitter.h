@@ -39,6 +39,8 @@ class LineSplitter {
   std::optional<Line> Next();
   // The open line that Next() gave last, read on to its end.
   Line Whole();
+  // After the end of the file: how many line ends it held (counted when lines are numbered).
+  std::int64_t LineEnds();
 
  private:
   void Refill();

@@ -128,6 +128,10 @@ void ResultWriter::FileName() {
 }
 
 void ResultWriter::Result(Long number, std::string_view line) {
+  if (!numbers_) {  // the line's text as it stands, without a copy
+    ResultLine(text_ ? line : std::string_view());
+    return;
+  }
   std::string& bytes = ResultBuffer();
   bytes.clear();
   AppendResultLine(bytes, number, line, numbers_, text_);
@@ -162,14 +166,17 @@ void ResultWriter::WriteLine(std::string_view resultLine) {
   try {
     try {
       if (resultLine.empty()) return;
-      std::string& line = LineBuffer();
-      line.assign(resultLine);
-      line += "\r\n";
       if (toForm_) {
         if (!gResultsBox) Raise(Err::ObjectNotSet);
-        gResultsBox->AppendBytes(line);
+        gResultsBox->AppendBytes(resultLine);
+        gResultsBox->AppendBytes("\r\n");
       }
-      if (toFile_) ToResultsFile(line);
+      if (toFile_) {  // the whole line in one write
+        std::string& line = LineBuffer();
+        line.assign(resultLine);
+        line += "\r\n";
+        ToResultsFile(line);
+      }
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }

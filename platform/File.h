@@ -42,6 +42,9 @@ class File final : public SystemFile {
   FileKind Kind() const { return kind_; }
   std::uint64_t Length() const override { return length_; }
   std::size_t Read(void* buffer, std::size_t size) override;
+  // Up to size bytes from offset on, whatever the current position; threads that read parts of
+  // one file may call it at once. 0 at the end of the file.
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
   void Write(std::string_view bytes) override;
   void Close() override;
   // Where the next Read or Write begins (not for Append, which always writes at the end).

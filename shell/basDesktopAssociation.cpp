@@ -71,14 +71,17 @@ bool ValidUtf8(const Text& text) {
   return true;
 }
 
+// The same type and entry as the installed package's (packaging/linux), the entry starting this
+// program by its path: the user's entry, under the same name, takes the place of the package's.
 std::string MimeTypeXml(const std::string& type, const std::string& extension) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
          "  <mime-type type=\"" +
          type +
          "\">\n"
-         "    <sub-class-of type=\"text/plain\"/>\n"
          "    <comment>Tolva options file</comment>\n"
+         "    <sub-class-of type=\"text/plain\"/>\n"
+         "    <generic-icon name=\"text-x-generic\"/>\n"
          "    <glob pattern=\"*." +
          extension +
          "\"/>\n"
@@ -90,7 +93,9 @@ std::string DesktopEntry(const Text& program, const std::string& type) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Tolva\n"
-         "Comment=Search text files for a text\n"
+         "GenericName=Text Search\n"
+         "Comment=Opens a saved Tolva search\n"
+         "Icon=tolva\n"
          "Exec=" +
          DesktopExecArgument(program) +
          " -f %f\n"
@@ -98,7 +103,9 @@ std::string DesktopEntry(const Text& program, const std::string& type) {
          type +
          ";\n"
          "Terminal=false\n"
-         "Categories=Utility;TextTools;\n";
+         "Categories=Utility;TextTools;\n"
+         "StartupWMClass=tolva\n"
+         "NoDisplay=true\n";
 }
 
 // A tool that is not installed leaves its database as it was: nothing to report.

@@ -213,6 +213,16 @@ std::size_t File::Read(void* buffer, std::size_t size) {
   }
 }
 
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  if (Injected(FileOperation::Read)) Raise(Err::DeviceIOError);
+  for (;;) {
+    const ssize_t got = pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) Raise(Err::DeviceIOError);
+  }
+}
+
 void File::Write(std::string_view bytes) {
   if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
   if (Injected(FileOperation::Write)) Raise(WriteErrorNumber(errno));

@@ -134,6 +134,21 @@ std::size_t File::Read(void* buffer, std::size_t size) {
   return got;
 }
 
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  if (Injected(FileOperation::Read)) Raise(Err::DeviceIOError);
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(HandleOf(handle_), buffer, want, &got, &where)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    Raise(Err::DeviceIOError);
+  }
+  return got;
+}
+
 void File::Write(std::string_view bytes) {
   if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
   if (Injected(FileOperation::Write)) Raise(WriteErrorNumber(GetLastError()));

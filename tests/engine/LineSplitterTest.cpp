@@ -30,6 +30,10 @@ class Lines_ : public SearchFixture {
     const bool mapped = Pick(2) == 0;
     TheScanTuning().mapFrom = mapped ? 0 : UINT64_MAX;
     TheScanTuning().mapWindow = block * 3;
+    // Half of those are searched in parts at once, as many as there are threads.
+    const bool split = mapped && Pick(2) == 0;
+    TheScanTuning().splitFrom = split ? 0 : UINT64_MAX;
+    TheScanTuning().partWindow = block * 2;
     Text name = AddFile("r.txt", bytes);
     Outcome want = Reference(bytes, o, name, lineLimit);
     // Now and then the file twice, on one thread, two or many: the second time on a worker.

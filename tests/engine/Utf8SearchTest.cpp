@@ -2,6 +2,8 @@
 // kept as they are, positions in the program's characters, and upper cases of another length.
 #include <string>
 
+#include "ByteSearch.h"
+#include "LineCount.h"
 #include "ScopedUtf8CodePage.h"
 #include "SearchFixture.h"
 
@@ -101,4 +103,62 @@ TEST_F(Utf8Search, PositionsCountCharactersUpTo32766) {
   Reset();
   EXPECT_EQ(Search(Repeat("\xE2\x82\xAC", 32765) + "needle\r\n", u"needle"), 1);
   EXPECT_TRUE(desktop.messages.empty());
+}
+
+// Random lines of valid and broken UTF-8 against a plain model: decode the line, then count the
+// places where a character begins and the search text follows, unit for unit in upper case.
+TEST(Utf8Needle, AgreesWithTheDecodedLineOnRandomLines) {
+  ScopedUtf8CodePage utf8;
+  const char* pieces[] = {"a",
+                          "A",
+                          "s",
+                          "S",
+                          "\xC5\xBF",
+                          "\xC3\xA9",
+                          "\xC3\x89",
+                          "\xC3",
+                          "\xA9",
+                          "\x80",
+                          " ",
+                          "\xF0\x9F\x98\x80",
+                          "\xF0\x90\x82\x80",
+                          "\xE2\x82\xAC",
+                          "\xED\xA0\x80",
+                          "\xC4\xB1",
+                          "I",
+                          "i"};
+  const Text targets[] = {u"a",       u"s",       u"\u017f",   u"\u00e9",     u"\u00c9a",
+                          u"\xDCC3",  u"\xDCA9s", u"\xDC80",   u"\U0001F600", u"\u20ac ",
+                          u"S\u00e9", u"\u0131",  u"aS\u00c9", u"\U00010080", u"ss"};
+  std::uint32_t seed = 12345;
+  auto random = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto key = [](char16_t c, bool caseSensitive) { return caseSensitive ? c : UpperChar(c); };
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    for (std::uint32_t k = random(12); k > 0; --k) line += pieces[random(std::size(pieces))];
+    const Text& target = targets[random(std::size(targets))];
+    const bool caseSensitive = random(2) == 0;
+    const Text decoded = FromUtf8(line);
+    Integer expected = 0;
+    for (std::size_t i = 0; i + target.size() <= decoded.size(); ++i) {
+      const bool insidePair = i > 0 && decoded[i - 1] >= 0xD800 && decoded[i - 1] <= 0xDBFF &&
+                              decoded[i] >= 0xDC00 && decoded[i] <= 0xDFFF;
+      bool same = !insidePair;
+      for (std::size_t j = 0; same && j < target.size(); ++j)
+        same = key(decoded[i + j], caseSensitive) == key(target[j], caseSensitive);
+      // The text's last unit may not be the first half of a pair in the line.
+      const std::size_t after = i + target.size();
+      if (same && after < decoded.size() && decoded[after - 1] >= 0xD800 &&
+          decoded[after - 1] <= 0xDBFF)
+        same = false;
+      expected += same;
+    }
+    const Needle needle(target, caseSensitive);
+    const LineCount count = CountLine(line, 0, needle, MatchRules{});
+    ASSERT_EQ(count.accepted, expected) << "line " << ::testing::PrintToString(line) << " text "
+                                        << ToUtf8(target) << (caseSensitive ? "" : " -i");
+  }
 }

@@ -101,6 +101,14 @@ TEST(DesktopAssociation, WithoutADesktopNothingIsWritten) {
   EXPECT_TRUE(desktop.calls.empty());
 }
 
+TEST(DesktopAssociation, BytesThatAreNoUtf8CannotBeNamedInAnEntry) {
+  TempDir dir;
+  FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
+  EXPECT_FALSE(CreateDesktopAssociation(u"tl\xDCFF", u"tolva.exe"));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(desktop.calls.empty());
+}
+
 TEST(DesktopAssociation, AFailingToolMakesItFalseAMissingOneDoesNot) {
   TempDir dir;
   FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
@@ -125,23 +133,14 @@ TEST(DesktopAssociation, WritesTheTypeTheEntryAndTheDefaultThenRebuilds) {
   fs::create_directories(dir.path() / "config");
   dir.Write("config/mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop;\n");
   ASSERT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
-  EXPECT_EQ(dir.Read("data/mime/packages/tolva.xml"),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-            "  <mime-type type=\"application/x-tolva-options\">\n"
-            "    <sub-class-of type=\"text/plain\"/>\n"
-            "    <comment>Tolva options file</comment>\n"
-            "    <glob pattern=\"*.tlv\"/>\n"
-            "  </mime-type>\n"
-            "</mime-info>\n");
+  // The package's type and entry, the entry starting this program by its path.
+  const fs::path packaging = fs::path(TOLVA_SOURCE_DIR) / "packaging" / "linux";
+  EXPECT_EQ(dir.Read("data/mime/packages/tolva.xml"), TempDir::ReadFile(packaging / "tolva.xml"));
   const Text program = platform::ExecutableDirectory() + platform::PathSeparator() + u"tolva";
   EXPECT_EQ(ProgramPath(u"tolva.exe"), program);
-  EXPECT_EQ(dir.Read("data/applications/tolva.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Tolva\nComment=Search text files for a text\n"
-            "Exec=" +
-                DesktopExecArgument(program) +
-                " -f %f\nMimeType=application/x-tolva-options;\nTerminal=false\n"
-                "Categories=Utility;TextTools;\n");
+  std::string entry = TempDir::ReadFile(packaging / "tolva.desktop");
+  entry.replace(entry.find("Exec=tolva"), 10, "Exec=" + DesktopExecArgument(program));
+  EXPECT_EQ(dir.Read("data/applications/tolva.desktop"), entry);
   EXPECT_EQ(dir.Read("config/mimeapps.list"),
             "[Default Applications]\ntext/plain=gedit.desktop;\n"
             "application/x-tolva-options=tolva.desktop;\n");

@@ -104,7 +104,7 @@ class ProgramTest : public ::testing::Test {
   // Keeps the program away from the user's registry stand-in and settings.
   std::vector<std::string> Environment(const std::string& platform) const {
     return {"QT_QPA_PLATFORM=" + platform, "TOLVA_REGISTRY_DIR=" + home.Str("registry"),
-            "HOME=" + home.path().string(), "TMPDIR=" + home.path().string()};
+            "HOME=" + home.path().string(), "TMPDIR=" + home.path().string(), "LC_ALL=C"};
   }
   TempDir home;
 };

@@ -1,9 +1,11 @@
-// A long search clicked on the real Go button, under Qt's offscreen platform: every result line
-// reaches the widget.
+// Searches clicked on the real Go button, under Qt's offscreen platform: every result line of a
+// long search reaches the widget, and in UTF-8 typed non-ASCII text finds and shows characters.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "FormWindow.h"
 #include "QtDesktop.h"
 #include "QtText.h"
+#include "ScopedUtf8CodePage.h"
 #include "TempDir.h"
 #include "TestApplication.h"
 #include "basGlobal.h"
@@ -57,6 +60,37 @@ TEST(WindowSearch, ThirtyThousandResultLinesAllReachTheResultsBox) {
     EXPECT_EQ(results->toPlainText(), expected);
     EXPECT_EQ(results->blockCount(), lines + 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+  ResetGlobalBehavior();
+}
+
+TEST(WindowSearch, TypedNonAsciiTextFindsAndShowsUtf8Characters) {
+  App();
+  ResetProgramEnded();
+  ResetGlobalBehavior();
+  ScopedUtf8CodePage utf8;
+  QtDesktop desktop;
+  TempDir dir;
+  Text file = dir.Write("u.txt", "caf\xC3\xA9 CAF\xC3\x89\r\ncaf\xE9\r\n\xE6\x97\xA5\r\n");
+  {
+    frmTolva form;
+    form.Show();
+    FormWindow& window = desktop.WindowOf(form);
+    auto* target = qobject_cast<QLineEdit*>(window.WidgetOf(form.txtTarget));
+    QTest::keyClicks(target, "CAF");
+    // A key that gives a character beyond ASCII, as a keyboard layout does.
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+    QApplication::sendEvent(target, &press);
+    EXPECT_EQ(form.txtTarget.GetText(), u"CAF\u00e9");
+    form.txtFileToSearch.UserType(file);
+    form.txtFileToSearch.UserLoseFocus();
+    form.obDisplayFileNames_Never.Value(True);
+    form.cbCaseSensitive.Value(0);
+    QTest::mouseClick(window.WidgetOf(form.picGo), Qt::LeftButton);
+    EXPECT_EQ(form.lblMatchCount.Caption(), u"2 matches found");
+    auto* results = qobject_cast<QPlainTextEdit*>(window.WidgetOf(form.txtResults));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->toPlainText(), QString::fromUtf8("caf\xC3\xA9 CAF\xC3\x89\n"));
   }
   ResetGlobalBehavior();
 }

@@ -29,6 +29,8 @@ class Tolvarun : public ::testing::Test {
   TempDir dir;
   // No xdg-open: opening the results file finds no program for it.
   ScopedEnv path{"PATH", dir.Str("bin")};
+  // The C locale: the Windows-1252 code page, unless a test asks for another.
+  ScopedEnv locale{"LC_ALL", "C"};
 
   Outcome Run(const std::vector<std::string>& arguments) {
     std::vector<std::string> args{TOLVARUN_PATH};
