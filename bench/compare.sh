@@ -10,7 +10,7 @@
 #          (posix_fadvise DONTNEED through dd, which needs no root)
 #   utf8   the first 256 MiB of big with "Tolva" written "Tolv\u00e4", once in Windows-1252 and
 #          once in UTF-8: tolvarun in a C locale against tolvarun in C.UTF-8 with the non-ASCII
-#          search text, case-sensitive and -insensitive
+#          search text, case-sensitive and -insensitive, and case-insensitively for "sin"
 # Every tool gets the same options and writes its lines to a file. Each measurement is the
 # median wall time of RUNS (at least 7) runs, the tools taking turns; tolvarun's peak memory
 # comes from one more run. The targets are printed at the end as met or missed by how much.
@@ -134,12 +134,13 @@ measure() {
   target "$name: tolvarun peak memory in MiB" "$peakMiB" 64
 }
 
-# codepages MODE: the same search in the two code pages, tolvarun against itself.
+# codepages MODE TEXT1252 TEXTUTF8 SHOWN: the same search in the two code pages, tolvarun
+# against itself.
 codepages() {
-  local mode=$1 case=True
+  local mode=$1 case=True shown=$4
   [ "$mode" = -i ] && case=False
-  options "$out/cp1252.tlv" "$case" 3 False $'Tolv\xe4' cp1252.txt
-  options "$out/utf8.tlv" "$case" 3 False $'Tolv\xc3\xa4' utf8.txt
+  options "$out/cp1252.tlv" "$case" 3 False "$2" cp1252.txt
+  options "$out/utf8.tlv" "$case" 3 False "$3" utf8.txt
   local start t tool
   for tool in cp1252 utf8; do : >"$out/t.$tool"; done
   for ((r = 0; r < runs; r++)); do
@@ -160,12 +161,12 @@ codepages() {
     exit 1
   fi
   mc=$(median <"$out/t.cp1252"); mu=$(median <"$out/t.utf8")
-  printf '%-7s %-7s %8s %8s %8s lines %s (UTF-8 / Windows-1252, search text "Tolv\u00e4")\n' utf8 \
-    "${mode:-plain}" "$mc" "$mu" "$(ratio "$mu" "$mc")" "$lc"
+  printf '%-7s %-7s %8s %8s %8s lines %s (UTF-8 / Windows-1252, search text "%s")\n' utf8 \
+    "${mode:-plain}" "$mc" "$mu" "$(ratio "$mu" "$mc")" "$lc" "$shown"
   if [ "$mode" = -i ]; then
-    target "utf8 -i: UTF-8 / Windows-1252" "$(ratio "$mu" "$mc")" 1.3
+    target "utf8 -i \"$shown\": UTF-8 / Windows-1252" "$(ratio "$mu" "$mc")" 1.3
   else
-    target "utf8 plain: UTF-8 / Windows-1252" "$(ratio "$mu" "$mc")" 1.1
+    target "utf8 plain \"$shown\": UTF-8 / Windows-1252" "$(ratio "$mu" "$mc")" 1.1
   fi
 }
 
@@ -192,7 +193,9 @@ for w in "${workloads[@]}"; do
         LC_ALL=C sed -E 's/([Oo][Ll][Vv])[Aa]/\1\xc3\xa4/g' >utf8.txt
       cat cp1252.txt utf8.txt >/dev/null
       printf '%-7s %-7s %8s %8s %8s\n' workload mode cp1252 utf8 /cp1252
-      for mode in "" -i; do codepages "$mode"; done ;;
+      for mode in "" -i; do codepages "$mode" $'Tolv\xe4' $'Tolv\xc3\xa4' $'Tolv\xc3\xa4'; done
+      # ASCII whose s and i have forms of another length in UTF-8 (the long s, the dotless i).
+      codepages -i sin sin sin ;;
     *) echo "compare.sh: no workload $w" >&2; exit 2 ;;
   esac
 done

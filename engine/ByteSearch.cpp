@@ -179,6 +179,10 @@ Needle::Needle(const Text& target, bool caseSensitive) {
     BuildBytes(target, CodePage(), caseSensitive);
 }
 
+Needle::Needle(const Text& target, const CodePageTable& page, bool caseSensitive, Part) {
+  BuildBytes(target, page, caseSensitive);
+}
+
 void Needle::BuildBytes(const Text& target, const CodePageTable& page, bool caseSensitive) {
   auto key = [&](char16_t c) { return caseSensitive ? c : UpperChar(c); };
   // The class of a byte is the lowest byte with the same key; CR and LF stand alone, because
@@ -298,6 +302,13 @@ const CodePageTable& Utf8BytePage() {
 
 bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 
+// In UTF-8 text the bytes that begin characters beyond ASCII are far more common than any one
+// byte that continues them.
+unsigned Utf8Commonness(std::uint8_t b) {
+  if (b < 0x80) return Commonness(b);
+  return b >= 0xC2 && b <= 0xF4 ? 40 : 5;
+}
+
 // Whether a character of the decoded bytes begins at at: every byte that continues no sequence
 // does, and so does a continuation byte that no valid sequence before it takes (a stand-in).
 bool BeginsCharacter(const std::uint8_t* data, std::size_t at, std::size_t to) {
@@ -341,11 +352,6 @@ std::size_t CharacterAt(const std::uint8_t* data, std::size_t at, std::size_t to
     units[0] = static_cast<char16_t>(cp);
   }
   return length;
-}
-
-std::size_t Utf8Length(char16_t c) {
-  if (IsByteStandIn(c) || c < 0x80) return 1;
-  return c < 0x800 ? 2 : 3;
 }
 
 }  // namespace
@@ -414,46 +420,87 @@ void Needle::BuildUtf8(const Text& target, bool caseSensitive) {
     return;
   }
 
-  // The characters decoded: the anchor is the character whose possible first bytes are rarest.
-  // What the bytes of a character can be is worked out once per key, not per character, so that
-  // a long text costs time in proportion to its length.
+  // The characters decoded around an anchor, looked for first: the longest run of characters
+  // that only ASCII matches, searched as bytes, when it holds two or more; else the bytes at one
+  // place of one character, the rarest such set. What the bytes of a character can be is worked
+  // out once per key, not per character, so that a long text costs time in proportion to its
+  // length.
   decoded_ = true;
   struct Encodings {
-    std::array<bool, 256> firsts{};
-    unsigned rarity = 0;
-    std::size_t longest = 0;
+    std::size_t shortest = 4, longest = 0;
+    std::array<std::array<bool, 256>, 4> at{};  // the bytes at each place of the character
   };
-  auto describe = [](Encodings& e) {
-    for (int b = 0; b < 256; ++b)
-      if (e.firsts[b]) e.rarity += 1 + Commonness(static_cast<std::uint8_t>(b));
+  auto add = [](Encodings& e, const std::string& bytes) {
+    e.shortest = std::min(e.shortest, bytes.size());
+    e.longest = std::max(e.longest, bytes.size());
+    for (std::size_t o = 0; o < bytes.size(); ++o)
+      e.at[o][static_cast<std::uint8_t>(bytes[o])] = true;
   };
   std::vector<Encodings> ofSlot(sharing.size());
-  for (std::size_t k = 0; k < sharing.size(); ++k) {
-    for (char16_t c : sharing[k]) {
-      ofSlot[k].firsts[static_cast<std::uint8_t>(ToUtf8(Text(1, c))[0])] = true;
-      ofSlot[k].longest = std::max(ofSlot[k].longest, Utf8Length(c));
-    }
-    describe(ofSlot[k]);
-  }
+  for (std::size_t k = 0; k < sharing.size(); ++k)
+    for (char16_t c : sharing[k]) add(ofSlot[k], ToUtf8(Text(1, c)));
+  auto onlyAscii = [](const Encodings& e) {
+    if (e.longest != 1) return false;
+    for (int b = 0x80; b < 256; ++b)
+      if (e.at[0][b]) return false;
+    return true;
+  };
+  std::size_t runStart = 0, runLength = 0, current = 0;
   unsigned best = ~0u;
   for (std::size_t i = 0; i < characters.size(); ++i) {
     Encodings pair;
-    if (characters[i].pair) {
-      pair.firsts[static_cast<std::uint8_t>(ToUtf8(Text(characters[i].units, 2))[0])] = true;
-      pair.longest = 4;
-      describe(pair);
-    }
+    if (characters[i].pair) add(pair, ToUtf8(Text(characters[i].units, 2)));
     const Encodings& e = characters[i].pair ? pair : ofSlot[slot[characters[i].units[0]]];
     maxLength_ += e.longest;
-    if (e.rarity < best) {
-      best = e.rarity;
-      anchor_ = i;
-      anchorByte_ = e.firsts;
+    current = !characters[i].pair && onlyAscii(e) ? current + 1 : 0;
+    if (current > runLength) {
+      runLength = current;
+      runStart = i + 1 - current;
+    }
+    // Inside a character only where every form of it has the same length.
+    const std::size_t places = e.shortest == e.longest ? e.longest : 1;
+    for (std::size_t o = 0; o < places; ++o) {
+      unsigned rarity = 0;
+      for (int b = 0; b < 256; ++b)
+        if (e.at[o][b]) rarity += 1 + Utf8Commonness(static_cast<std::uint8_t>(b));
+      if (rarity < best) {
+        best = rarity;
+        anchor_ = i;
+        anchorOffset_ = o;
+        anchorByte_ = e.at[o];
+      }
     }
   }
-  characters_ = std::move(characters);
+  // Where every character has an ASCII form and some have others besides (the long s, the
+  // dotless i), the ASCII forms are searched as bytes, and only the places near a byte that
+  // begins one of the others are compared decoded.
+  const bool asciiForms =
+      !standIns && std::all_of(characters.begin(), characters.end(), [&](const Character& ch) {
+        if (ch.pair) return false;
+        const auto& v = variants(ch);
+        return std::any_of(v.begin(), v.end(), [](char16_t c) { return c < 0x80; });
+      });
+  if (asciiForms) {
+    Text keys;
+    std::array<bool, 256> others{};
+    for (const Character& ch : characters) {
+      keys += ch.units[0];
+      for (char16_t c : variants(ch))
+        if (c >= 0x80) others[static_cast<std::uint8_t>(ToUtf8(Text(1, c))[0])] = true;
+    }
+    projection_.reset(new Needle(keys, Utf8BytePage(), caseSensitive, Part{}));
+    anchor_ = 0;
+    anchorByte_ = others;
+  } else if (runLength >= 2) {
+    Text run;
+    for (std::size_t i = runStart; i < runStart + runLength; ++i) run += characters[i].units[0];
+    run_.reset(new Needle(run, Utf8BytePage(), caseSensitive, Part{}));
+    anchor_ = runStart;
+    anchorOffset_ = 0;
+  }
   for (int b = 0; b < 256; ++b)
     if (anchorByte_[b]) anchorBytes_.push_back(static_cast<std::uint8_t>(b));
+  characters_ = std::move(characters);
   possible_ = true;
 }
 
@@ -496,38 +543,105 @@ bool Needle::MatchesBefore(const std::uint8_t* data, std::size_t from, std::size
   return true;
 }
 
+// The anchor's bytes in data up to an end, each found with the library's vector search and kept
+// until passed.
+class Needle::AnchorBytes {
+ public:
+  AnchorBytes(const Needle& needle, const std::uint8_t* data, std::size_t to)
+      : needle_(needle), data_(data), to_(to), few_(needle.anchorBytes_.size() <= 4) {
+    for (std::size_t& n : next_) n = kUnknown;
+  }
+  // The first at or after scan, or kNotFound.
+  std::size_t Next(std::size_t scan) {
+    std::size_t q = kNotFound;
+    if (!few_) {
+      for (std::size_t j = scan; j < to_; ++j)
+        if (needle_.anchorByte_[data_[j]]) return j;
+      return kNotFound;
+    }
+    for (std::size_t k = 0; k < needle_.anchorBytes_.size(); ++k) {
+      if (next_[k] == kUnknown || (next_[k] != kNotFound && next_[k] < scan)) {
+        const void* p =
+            scan < to_ ? std::memchr(data_ + scan, needle_.anchorBytes_[k], to_ - scan) : nullptr;
+        next_[k] =
+            p ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - data_) : kNotFound;
+      }
+      q = std::min(q, next_[k]);
+    }
+    return q;
+  }
+
+ private:
+  static constexpr std::size_t kUnknown = kNotFound - 1;
+  const Needle& needle_;
+  const std::uint8_t* data_;
+  std::size_t to_;
+  bool few_;
+  std::size_t next_[4];
+};
+
 std::size_t Needle::FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
                                 std::size_t& length) const {
-  // The anchor's possible first bytes, each found with the vector search and kept until passed:
-  // the first occurrence has the first anchor of all (an earlier start has an earlier anchor).
-  std::size_t next[4];
-  const bool few = anchorBytes_.size() <= 4;
-  for (std::size_t k = 0; few && k < anchorBytes_.size(); ++k) next[k] = kNotFound - 1;
-  for (std::size_t scan = from + anchor_; scan < to;) {
-    std::size_t q = kNotFound;
-    if (few) {
-      for (std::size_t k = 0; k < anchorBytes_.size(); ++k) {
-        if (next[k] == kNotFound - 1 || (next[k] != kNotFound && next[k] < scan)) {
-          const void* p = std::memchr(data + scan, anchorBytes_[k], to - scan);
-          next[k] =
-              p ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - data) : kNotFound;
-        }
-        q = std::min(q, next[k]);
-      }
-    } else {
-      for (std::size_t j = scan; j < to && q == kNotFound; ++j)
-        if (anchorByte_[data[j]]) q = j;
+  // Every character before the anchor takes a byte at least.
+  const std::size_t lowest = from + anchor_;
+  auto occurrence = [&](std::size_t anchor, std::size_t& start) {
+    std::size_t end;
+    start = anchor;
+    if (!BeginsCharacter(data, anchor, to) || !MatchesFrom(data, anchor, to, end) ||
+        !MatchesBefore(data, from, start))
+      return false;
+    length = end - start;
+    return true;
+  };
+  // The candidates come in the order of their anchors, and so of their starts: an earlier start
+  // has an earlier anchor.
+  std::size_t start;
+  if (projection_) return FindProjected(data, from, to, length);
+  if (run_) {
+    for (std::size_t scan = lowest; scan < to;) {
+      const std::size_t q = run_->Find(data, scan, to);
+      if (q == kNotFound) return kNotFound;
+      if (occurrence(q, start)) return start;
+      scan = q + 1;
     }
+    return kNotFound;
+  }
+  AnchorBytes bytes(*this, data, to);
+  for (std::size_t scan = lowest + anchorOffset_; scan < to;) {
+    const std::size_t q = bytes.Next(scan);
     if (q == kNotFound) return kNotFound;
+    if (occurrence(q - anchorOffset_, start)) return start;
     scan = q + 1;
-    std::size_t start = q, end;
-    if (BeginsCharacter(data, q, to) && MatchesFrom(data, q, to, end) &&
-        MatchesBefore(data, from, start)) {
-      length = end - start;
-      return start;
-    }
   }
   return kNotFound;
+}
+
+// The first occurrence in ASCII forms, unless one that holds another form begins before it:
+// such an occurrence holds a byte that begins another form within its first bytes.
+std::size_t Needle::FindProjected(const std::uint8_t* data, std::size_t from, std::size_t to,
+                                  std::size_t& length) const {
+  std::size_t asciiLength = 0;
+  const std::size_t ascii = projection_->Find(data, from, to, asciiLength);
+  const std::size_t before = ascii == kNotFound ? to : ascii;
+  const std::size_t bound = ascii == kNotFound ? to : std::min(to, ascii + maxLength_);
+  AnchorBytes others(*this, data, bound);
+  std::size_t tried = from;  // every start before this was compared
+  for (std::size_t scan = from; scan < bound;) {
+    const std::size_t x = others.Next(scan);
+    if (x == kNotFound) break;
+    for (std::size_t s = std::max(tried, x + 1 > maxLength_ ? x + 1 - maxLength_ : 0);
+         s <= x && s < before; ++s) {
+      std::size_t end;
+      if (BeginsCharacter(data, s, to) && MatchesFrom(data, s, to, end)) {
+        length = end - s;
+        return s;
+      }
+    }
+    tried = std::max(tried, x + 1);
+    scan = x + 1;
+  }
+  length = asciiLength;
+  return ascii;
 }
 
 const std::uint8_t* FindLineEnd(const std::uint8_t* begin, const std::uint8_t* end) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ class Needle {
   }
 
  private:
+  // A part of a decoded text's needle, searched as bytes; not counted as a needle built.
+  struct Part {};
+  Needle(const Text& target, const CodePageTable& page, bool caseSensitive, Part);
   // The text as bytes of a code page of one byte per character, each byte standing for its
   // character in page.
   void BuildBytes(const Text& target, const CodePageTable& page, bool caseSensitive);
@@ -79,6 +83,9 @@ class Needle {
   void BuildUtf8(const Text& target, bool caseSensitive);
   std::size_t FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
                           std::size_t& length) const;
+  std::size_t FindProjected(const std::uint8_t* data, std::size_t from, std::size_t to,
+                            std::size_t& length) const;
+  class AnchorBytes;
   bool IsCharacter(std::size_t i, const std::uint8_t* data, std::size_t at, std::size_t end) const;
   bool MatchesFrom(const std::uint8_t* data, std::size_t at, std::size_t to,
                    std::size_t& end) const;
@@ -86,7 +93,8 @@ class Needle {
 
   bool possible_ = false;
   // Decoded UTF-8: the text's characters by their keys (upper case, unless case counts), one
-  // or two code units each; the anchor, the character whose first bytes are looked for.
+  // or two code units each; the anchor, the character from which an occurrence is compared
+  // forwards and backwards, found by its bytes at one place or by a run searched as bytes.
   bool decoded_ = false;
   bool caseSensitive_ = true;
   struct Character {
@@ -95,6 +103,11 @@ class Needle {
   };
   std::vector<Character> characters_;
   std::size_t anchor_ = 0;
+  std::size_t anchorOffset_ = 0;  // the place in the anchor character whose bytes are looked for
+  std::unique_ptr<Needle> run_;   // or: characters only ASCII matches, from the anchor on
+  // Or: every character in its ASCII forms, searched as bytes; the anchor's bytes then begin
+  // the other forms.
+  std::unique_ptr<Needle> projection_;
   std::vector<std::uint8_t> anchorBytes_;
   std::array<bool, 256> anchorByte_{};
   std::size_t maxLength_ = 0;
