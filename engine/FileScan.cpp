@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -132,17 +133,16 @@ class PartScan {
       parts_[k].end = k + 1 == count ? length : Boundary(file, length / count * (k + 1), length);
       if (parts_[k].end < parts_[k].begin) parts_[k].end = parts_[k].begin;
     }
-    for (unsigned k = 0; k < count; ++k) workers_.emplace_back(&PartScan::Work, this, k);
-  }
-  // A run that ends early stops the parts still being searched.
-  ~PartScan() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
+    // Every part needs its thread: without all of them the file is searched in one pass.
+    try {
+      for (unsigned k = 0; k < count; ++k) workers_.emplace_back(&PartScan::Work, this, k);
+    } catch (const std::system_error&) {
+      Stop();
     }
-    changed_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
   }
+  bool Started() const { return workers_.size() == parts_.size(); }
+  // A run that ends early stops the parts still being searched.
+  ~PartScan() { Stop(); }
   PartScan(const PartScan&) = delete;
   PartScan& operator=(const PartScan&) = delete;
 
@@ -168,6 +168,16 @@ class PartScan {
   }
 
  private:
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+  }
+
   static std::size_t SizeOf(const Part::Event& e) { return sizeof e + e.text.size(); }
 
   class Recorder : public LineCounts {
@@ -260,8 +270,10 @@ void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
         static_cast<unsigned>(std::min<std::uint64_t>(SearchThreads(), length / least));
     if (count >= 2) {
       PartScan parts(file, length, count, needle, settings);
-      parts.Add(tally);
-      return;
+      if (parts.Started()) {
+        parts.Add(tally);
+        return;
+      }
     }
   }
   const std::unique_ptr<BlockSource> source = OpenBlockSource(file, mayView);

@@ -75,11 +75,16 @@ std::optional<Line> LineSplitter::LineInRegion() {
       SkipLineFeedAfter(regionEnd_ - 1);
       return std::nullopt;
     }
-    const std::uint8_t* last = FindLastLineEnd(buf_ + pos_, buf_ + len_);
+    // Only the last threshold_ bytes are looked at for a line end: where they hold none, the
+    // unfinished line is too long to keep, and holds no occurrence in its beginning, wherever
+    // that lies, so a long line costs no second pass backwards.
+    const std::size_t tail = len_ - pos_ > threshold_ ? len_ - threshold_ : pos_;
+    const std::uint8_t* last = FindLastLineEnd(buf_ + tail, buf_ + len_);
     if (last) {
       SkipLineFeedAfter(static_cast<std::size_t>(last - buf_));
     } else if (len_ - pos_ >= threshold_) {
-      SkipRestOfOpenLine();  // its beginning holds no occurrence: nothing to count
+      if (counting_) CountTo(len_);  // the line ends before the unfinished line
+      SkipRestOfOpenLine();          // nothing in it to count
       regionEnd_ = 0;
     } else {
       regionEnd_ = 0;

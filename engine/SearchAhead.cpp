@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include "BlockSource.h"
 #include "ResultWriter.h"
@@ -56,7 +57,11 @@ SearchAhead::SearchAhead(clsBehavior& behavior, const Needle& needle, Integer co
   records_.resize(names_.size());
   ready_.assign(names_.size(), false);
   const unsigned n = std::min<unsigned>(threads, static_cast<unsigned>(count));
-  for (unsigned t = 0; t < n; ++t) workers_.emplace_back(&SearchAhead::Work, this);
+  // Workers take the entries one after another: as many as the system gives serve.
+  try {
+    for (unsigned t = 0; t < n; ++t) workers_.emplace_back(&SearchAhead::Work, this);
+  } catch (const std::system_error&) {
+  }
 }
 
 SearchAhead::~SearchAhead() {
