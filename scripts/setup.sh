@@ -36,6 +36,8 @@ TOLVA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # The Windows cross build, Wine to run its programs on this machine, and wixl for its installer.
 TOLVA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wixl)
+# tolva.exe's window tests type into it (xdotool); its pictures are grabbed with ImageMagick.
+TOLVA_WINDOWS_PACKAGES+=(xdotool imagemagick)
 
 tolva_build() {
   local dir=$1; shift

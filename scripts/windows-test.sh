@@ -5,7 +5,7 @@
 set -euo pipefail
 TOLVA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$TOLVA_ROOT/scripts/setup.sh"
-tolva_install_missing "${TOLVA_WINDOWS_PACKAGES[@]}"
+tolva_install_missing "${TOLVA_WINDOWS_PACKAGES[@]}" xvfb
 
 LINUX_BUILD=${1:-$TOLVA_ROOT/build}
 WIN_BUILD=${TOLVA_WINDOWS_BUILD:-$TOLVA_ROOT/build-win}
@@ -30,14 +30,25 @@ export WINEPREFIX WINEDEBUG=-all
 export LC_ALL=C.UTF-8
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=
 cleanup() {
   "$WINESERVER" -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
 
+# The window's binding tests make windows: they run on a private X display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINEPREFIX.display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$WINEPREFIX.display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -n1 "$WINEPREFIX.display")
+rm -f "$WINEPREFIX.display"
+
 echo "Preparing a Wine prefix in $WINEPREFIX"
 "$WINE" wineboot -i >/dev/null 2>&1
+# A program that crashes says so and ends, instead of waiting on a crash dialog on the display.
+"$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 "$WINESERVER" -w
 
 echo "Running the Windows tests under Wine"

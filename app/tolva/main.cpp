@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tolva");
   QtDesktop desktop;
+  // Not when the main window closes while the About box is open: when none remains.
+  QApplication::setQuitOnLastWindowClosed(false);
+  desktop.quitWhenNoWindowRemains = true;
   // Qt ends the process with exit() when it loses its display; the forms, which outlive main(),
   // must not then reach back into the toolkit.
   std::atexit([] {

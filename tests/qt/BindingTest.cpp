@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <memory>
 
 #include "FormWindow.h"
@@ -250,4 +251,73 @@ TEST(FormWindows, TheAboutBoxIsAToolWindowAndTheMainWindowIsNot) {
   EXPECT_EQ(qt.WindowOf(main).windowFlags() & Qt::WindowType_Mask, Qt::Window);
   about.Unload();
   main.Unload();
+}
+
+// The save dialog shows the component's last name in its name field: one chosen before, or one
+// typed that does not exist yet.
+TEST(FileDialog, TheDialogStartsWithTheLastChosenName) {
+  App();
+  TempDir dir;
+  std::ofstream(dir.path() / "a.txt") << "x";
+  QtDesktop qt;
+  for (const char* name : {"a.txt", "results.txt"}) {
+    QString shown, directory;
+    qt.onFileDialog = [&](QFileDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      shown = edit->text();
+      directory = dialog.directory().absolutePath();
+      QTimer::singleShot(0, &dialog, [&dialog] { static_cast<QDialog&>(dialog).reject(); });
+    };
+    FileDialogRequest request;
+    request.save = true;
+    request.fileName = dir.Name(name);
+    EXPECT_FALSE(qt.ShowFileDialog(request).chosen);
+    EXPECT_EQ(shown, name);
+    EXPECT_EQ(directory, QString::fromStdString(dir.path().string()));
+  }
+}
+
+TEST_F(BindingTest, AFocusedPictureShowsItAndSpaceOrEnterPressesIt) {
+  // The focus rectangle shows once the keyboard has moved the focus, as the style has it.
+  QWidget* browse = window->WidgetOf(form->picBrowse);
+  FileBox()->setFocus();
+  QImage before = browse->grab().toImage();
+  QTest::keyClick(FileBox(), Qt::Key_Tab);
+  ASSERT_TRUE(browse->hasFocus());
+  EXPECT_NE(browse->grab().toImage(), before);
+  QWidget* clear = window->WidgetOf(form->picClear);
+  clear->setFocus();
+  for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    form->cboFilesToSearch.AddItem(u"/tmp/a.txt");
+    QTest::keyClick(clear, key);
+    EXPECT_EQ(form->cboFilesToSearch.ListCount(), 0) << key;
+  }
+}
+
+// Closing the main window while the About box is open leaves the program running; closing the
+// About box then ends it.
+TEST(FormWindows, TheProgramEndsWithItsLastWindowNotWithTheMainWindow) {
+  App();
+  ResetProgramEnded();
+  QApplication::setQuitOnLastWindowClosed(false);
+  {
+    QtDesktop qt;
+    qt.quitWhenNoWindowRemains = true;
+    frmTolva main;
+    frmAbout about;
+    main.Show();
+    about.Show();
+    bool aboutOutlivedMain = false;
+    QTimer::singleShot(0, [&] { qt.WindowOf(main).close(); });
+    QTimer::singleShot(300, [&] {
+      aboutOutlivedMain = !main.Loaded() && qt.WindowOf(about).isVisible();
+      qt.WindowOf(about).close();
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(aboutOutlivedMain);
+    EXPECT_FALSE(about.Loaded());
+  }
+  QApplication::setQuitOnLastWindowClosed(true);
 }

@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTimer>
@@ -83,7 +86,8 @@ bool FocusLeftInsideForm(QEvent* event) {
 
 // A picture box used as a button: the image at its top left, no frame, no pressed look. It
 // takes the focus when clicked, like the other controls, so the control that had the focus
-// loses it before the click is handled.
+// loses it before the click is handled; while it has the focus it shows the style's focus
+// rectangle, and Space or Enter presses it, as any button.
 class PictureWidget : public QWidget {
  public:
   explicit PictureWidget(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
@@ -97,6 +101,26 @@ class PictureWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.drawPixmap(0, 0, pixmap_);
+    if (!hasFocus()) return;
+    // Inside the picture's own border, where it shows.
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(3, 3, -3, -3);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    QWidget::focusInEvent(e);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QWidget::focusOutEvent(e);
+    update();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    bool press =
+        e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (!press || e->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(e);
+    if (!e->isAutoRepeat() && clicked) clicked();
   }
   void mousePressEvent(QMouseEvent* e) override { pressed_ = e->button() == Qt::LeftButton; }
   void mouseReleaseEvent(QMouseEvent* e) override {

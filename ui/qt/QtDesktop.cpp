@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "FormWindow.h"
 #include "QtText.h"
@@ -205,6 +206,13 @@ void QtDesktop::FormShown(Form& form) {
 void QtDesktop::FormUnloaded(Form& form) {
   auto it = windows_.find(&form);
   if (it != windows_.end()) it->second->Withdraw();
+  if (!quitWhenNoWindowRemains) return;
+  // Once the window that is closing has gone from the screen.
+  QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+    for (auto& [f, window] : windows_)
+      if (window->isVisible()) return;
+    QCoreApplication::quit();
+  });
 }
 
 void QtDesktop::FormChanged(Form& form, FormProperty property) {

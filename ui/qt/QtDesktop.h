@@ -32,6 +32,10 @@ class QtDesktop : public Desktop, public FormHost {
   // The window of a form, made on first use.
   FormWindow& WindowOf(Form& form);
 
+  // The program ends when the last of its windows is closed (main() turns this on; Qt's own
+  // rule leaves out the About box, a tool window).
+  bool quitWhenNoWindowRemains = false;
+
   // Tests: called with each file dialog before it runs, so that it can be answered.
   std::function<void(QFileDialog&)> onFileDialog;
 

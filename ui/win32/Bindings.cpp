@@ -208,10 +208,11 @@ HBRUSH Binding::Background(HDC dc) {
 }
 
 void Binding::Refresh() {
+  // The font first: a tab container's pages are placed by the height of its font's strip.
+  Changed(Property::Font, -1);
+  Changed(Property::Place, -1);
   SyncAll();
-  for (Property p :
-       {Property::Font, Property::Place, Property::Enabled, Property::ToolTip, Property::Color})
-    Changed(p, -1);
+  for (Property p : {Property::Enabled, Property::ToolTip, Property::Color}) Changed(p, -1);
   ShowWindow(hwnd_, control_->Visible() ? SW_SHOWNA : SW_HIDE);
 }
 
@@ -385,6 +386,13 @@ class TabContainerBinding : public Binding {
     return pages_.at(std::clamp<size_t>(tab, 0, pages_.size() - 1));
   }
   POINT ChildOrigin(int) override { return Display().first; }
+  bool CycleTab(bool back) override {
+    if (!IsWindowVisible(hwnd_) || !IsWindowEnabled(hwnd_)) return false;
+    int n = tabs_.Tabs();
+    int tab = (tabs_.Tab() + (back ? n - 1 : 1)) % n;
+    User("Click", [this, tab] { tabs_.UserSelectTab(tab); });
+    return true;
+  }
   bool Notify(NMHDR* header, LRESULT& result) override {
     if (header->code != TCN_SELCHANGE) return false;
     int tab = static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0));
@@ -410,6 +418,10 @@ class TabContainerBinding : public Binding {
       SetWindowPos(pages_[i], HWND_TOP, origin.x, origin.y, size.x, size.y, SWP_NOACTIVATE);
       ShowWindow(pages_[i], static_cast<int>(i) == tabs_.Tab() ? SW_SHOWNA : SW_HIDE);
     }
+    // The keyboard stays on the container rather than on a control no longer shown.
+    HWND focus = GetFocus();
+    for (size_t i = 0; i < pages_.size(); ++i)
+      if (static_cast<int>(i) != tabs_.Tab() && focus && IsChild(pages_[i], focus)) SetFocus(hwnd_);
   }
 
  private:
@@ -435,8 +447,12 @@ class TextBoxBinding : public Binding {
     Create(L"EDIT", style, c.Border() ? WS_EX_CLIENTEDGE : 0, parent, origin);
     // No limit but memory: a long search lists many lines.
     SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+    if (c.MultiLine()) SetWindowSubclass(hwnd_, KeysProc, 4, 0);
   }
-  ~TextBoxBinding() override { Unqueue(); }
+  ~TextBoxBinding() override {
+    Unqueue();
+    if (box_.MultiLine()) RemoveWindowSubclass(hwnd_, KeysProc, 4);
+  }
   bool Command(WORD code) override {
     if (code == EN_CHANGE) {
       if (mirroring_) return true;
@@ -487,6 +503,14 @@ class TextBoxBinding : public Binding {
   }
 
  private:
+  // Tab, Enter and Esc go on to the form, as in a single-line box: Tab to the next control,
+  // Enter and Esc to the form's buttons.
+  static LRESULT CALLBACK KeysProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR) {
+    LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    return result;
+  }
   void Unqueue() {
     if (!queued_) return;
     queued_ = false;
@@ -617,9 +641,9 @@ class TreeViewBinding : public Binding {
   bool Notify(NMHDR* header, LRESULT& result) override {
     result = 0;
     if (header->code == NM_CLICK) {
+      // The click has just happened where the pointer is.
       TVHITTESTINFO hit{};
-      DWORD pos = GetMessagePos();
-      hit.pt = {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+      GetCursorPos(&hit.pt);
       ScreenToClient(hwnd_, &hit.pt);
       SendMessageW(hwnd_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
       if (!hit.hItem || !(hit.flags & TVHT_ONITEM)) return true;

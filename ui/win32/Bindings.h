@@ -29,6 +29,9 @@ class Binding : public ControlView {
   virtual bool Notify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
   // The brush for WM_CTLCOLOR...: the control's own colour, or its area's.
   HBRUSH Background(HDC dc);
+  // Ctrl+Tab and Ctrl+Shift+Tab: a tab container selects the next or previous tab; false for
+  // other kinds.
+  virtual bool CycleTab(bool /*back*/) { return false; }
   // What the tool tip is attached to, besides the window itself (a combo box's edit field).
   virtual HWND ToolTipPart() const { return nullptr; }
 

@@ -179,6 +179,15 @@ FormWindow* FormWindow::Of(HWND hwnd) {
   return static_cast<FormWindow*>(GetPropW(GetAncestor(hwnd, GA_ROOT), kFormWindowProp));
 }
 
+bool FormWindow::FormKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !(GetKeyState(VK_CONTROL) & 0x8000))
+    return false;
+  bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  for (auto& b : bindings_)
+    if (b->CycleTab(back)) return true;
+  return false;
+}
+
 void FormWindow::BuildMenus() {
   if (form_->MenuItems().empty()) return;
   menuBar_ = CreateMenu();

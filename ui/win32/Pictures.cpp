@@ -30,6 +30,24 @@ Gdiplus::Bitmap* BitmapOf(HWND hwnd) {
   return static_cast<Gdiplus::Bitmap*>(GetPropW(hwnd, kBitmapProp));
 }
 
+// The picture at the top left on the area's colour, and the focus rectangle while the keyboard
+// is on it (unless the system hides focus cues until the keyboard is used).
+void Draw(HWND hwnd, HDC dc) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  FillRect(dc, &r, win32ui::AreaBrush(GetParent(hwnd)));
+  if (Gdiplus::Bitmap* bitmap = BitmapOf(hwnd)) {
+    Gdiplus::Graphics g(dc);
+    g.DrawImage(bitmap, 0, 0, static_cast<INT>(bitmap->GetWidth()),
+                static_cast<INT>(bitmap->GetHeight()));
+  }
+  if (GetFocus() == hwnd && !(SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
+    // Inside the picture's own border, where it shows.
+    InflateRect(&r, -3, -3);
+    DrawFocusRect(dc, &r);
+  }
+}
+
 void Click(HWND hwnd) {
   SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
                reinterpret_cast<LPARAM>(hwnd));
@@ -52,21 +70,13 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      FillRect(dc, &r, win32ui::AreaBrush(GetParent(hwnd)));
-      if (Gdiplus::Bitmap* bitmap = BitmapOf(hwnd)) {
-        Gdiplus::Graphics g(dc);
-        g.DrawImage(bitmap, 0, 0, static_cast<INT>(bitmap->GetWidth()),
-                    static_cast<INT>(bitmap->GetHeight()));
-      }
-      if (GetFocus() == hwnd && !(SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
-        InflateRect(&r, -1, -1);
-        DrawFocusRect(dc, &r);
-      }
+      Draw(hwnd, dc);
       EndPaint(hwnd, &ps);
       return 0;
     }
+    case WM_PRINTCLIENT:
+      Draw(hwnd, reinterpret_cast<HDC>(wParam));
+      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_SETFOCUS:

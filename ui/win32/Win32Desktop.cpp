@@ -110,7 +110,8 @@ void Win32Desktop::SetPointer(Pointer pointer) {
 }
 
 void Win32Desktop::Dispatch(MSG& msg) {
-  if (FormWindow::Of(msg.hwnd)) {
+  if (FormWindow* form = FormWindow::Of(msg.hwnd)) {
+    if (form->FormKey(msg)) return;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (IsDialogMessageW(root, &msg)) return;
   }
@@ -165,8 +166,9 @@ FileDialogAnswer Win32Desktop::ShowFileDialog(const FileDialogRequest& request) 
               ~static_cast<DWORD>(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE);
 
   FileDialogAnswer answer;
-  if (onFileDialog) return onFileDialog(request, ofn);
-  BOOL chosen = request.save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  BOOL chosen = onFileDialog   ? onFileDialog(ofn)
+                : request.save ? GetSaveFileNameW(&ofn)
+                               : GetOpenFileNameW(&ofn);
   if (!chosen) {
     if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
       Raise(20476, u"The FileName buffer is too small to store the selected file name(s)");

@@ -39,8 +39,9 @@ class Win32Desktop : public Desktop, public FormHost {
 
   // The program ends when the last of its windows is closed (tests turn this off).
   bool quitWhenNoWindowRemains = true;
-  // Tests: called with each file dialog's settings instead of showing it; the answer it gives.
-  std::function<FileDialogAnswer(const FileDialogRequest&, OPENFILENAMEW&)> onFileDialog;
+  // Tests: called with each file dialog's settings instead of the system's dialog, answering
+  // as the system does.
+  std::function<BOOL(OPENFILENAMEW&)> onFileDialog;
 
  private:
   std::unordered_map<const Form*, std::unique_ptr<FormWindow>> windows_;
