@@ -99,11 +99,12 @@ struct StopRecording {};
 std::uint64_t Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t length) {
   if (at == 0) return 0;
   if (at >= length) return length;
-  std::unique_ptr<BlockSource> source = OpenPartSource(file, at - 1, length, 64 << 10);
+  const std::size_t block = TheScanTuning().partWindow;
+  std::unique_ptr<BlockSource> source = OpenPartSource(file, at - 1, length, block);
   if (!source) return length;
   std::uint64_t offset = at - 1;
-  for (Bytes bytes = source->Advance(0, 64 << 10); bytes.size > 0;
-       bytes = source->Advance(bytes.size, 1 << 20)) {
+  for (Bytes bytes = source->Advance(0, block); bytes.size > 0;
+       bytes = source->Advance(bytes.size, block)) {
     const std::uint8_t* end = FindLineEnd(bytes.data, bytes.data + bytes.size);
     if (!end) {
       offset += bytes.size;

@@ -166,17 +166,15 @@ void ResultWriter::WriteLine(std::string_view resultLine) {
   try {
     try {
       if (resultLine.empty()) return;
+      // With its line end: one change of the box and one write to the file for the whole line.
+      std::string& line = LineBuffer();
+      line.assign(resultLine);
+      line += "\r\n";
       if (toForm_) {
         if (!gResultsBox) Raise(Err::ObjectNotSet);
-        gResultsBox->AppendBytes(resultLine);
-        gResultsBox->AppendBytes("\r\n");
+        gResultsBox->AppendBytes(line);
       }
-      if (toFile_) {  // the whole line in one write
-        std::string& line = LineBuffer();
-        line.assign(resultLine);
-        line += "\r\n";
-        ToResultsFile(line);
-      }
+      if (toFile_) ToResultsFile(line);
     } catch (const std::bad_alloc&) {
       Raise(Err::OutOfMemory);
     }

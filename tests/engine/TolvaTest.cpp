@@ -174,6 +174,24 @@ TEST_F(Tolva_, OutputReportsItsOwnFailures) {
   EXPECT_EQ(desktop.Texts()[0], "Output(): Error 52, Bad file name or number");
 }
 
+// The window's box changes once for every text written, its line end included.
+TEST_F(Tolva_, EachResultLineChangesTheBoxOnce) {
+  struct Counting : StringSink {
+    std::vector<Text> appended;
+    void AppendText(const Text& text) override {
+      appended.push_back(text);
+      StringSink::AppendText(text);
+    }
+  } counting;
+  AddFile("a.txt", "cat\r\nno\r\na cat\n");
+  behavior.Target(u"cat");
+  behavior.DisplayLineNumbers(True);
+  behavior.DisplayFileNames(DisplayFileNames_Always);
+  EXPECT_EQ(Tolva(behavior, &counting), 2);
+  EXPECT_EQ(counting.appended,
+            (std::vector<Text>{dir.Name("a.txt") + u"\r\n", u"0001 cat\r\n", u"0003 a cat\r\n"}));
+}
+
 TEST_F(Tolva_, BuildsTheNeedleOncePerRun) {
   const Text target(200000, u'q');
   AddFile("hit.txt", "x " + std::string(200000, 'q') + " y\r\n");
