@@ -122,3 +122,6 @@ compare_tolvarun() {
   return $failed
 }
 compare_tolvarun
+
+# tolva.exe's window, used through its keyboard, in this prefix and on this display.
+TOLVA_WINE_READY=1 "$TOLVA_ROOT/scripts/windows-window-test.sh" "$WIN_BUILD"

@@ -1,16 +1,21 @@
 # Helpers for driving tolva.exe under Wine on a private X display, as a user does: sourced by
 # scripts/windows-window-test.sh and scripts/windows-screenshot.sh. wine_window_setup makes a
-# fresh Wine prefix and an Xvfb display in a work directory and removes both on exit.
+# fresh Wine prefix and an Xvfb display in a work directory and removes both on exit; with
+# TOLVA_WINE_READY=1 it uses the WINEPREFIX and DISPLAY it is given (scripts/windows-test.sh's).
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 wine_window_setup() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-window.XXXXXX")
+  xvfb=
+  if [ "${TOLVA_WINE_READY:-}" = 1 ]; then
+    trap 'rm -rf "$work"' EXIT
+    return 0
+  fi
   export WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
   # No Mono or Gecko, and no menu entries or file types for the desktop this runs on.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export XDG_DATA_HOME=$work/xdg-data XDG_CONFIG_HOME=$work/xdg-config
-  xvfb=
   trap wine_window_cleanup EXIT
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
   xvfb=$!
