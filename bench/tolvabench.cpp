@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     TheScanTuning().mapWindow = std::strtoul(window, nullptr, 10);
   if (const char* threads = std::getenv("TOLVA_THREADS"))
     TheScanTuning().threads = static_cast<unsigned>(std::strtoul(threads, nullptr, 10));
+  if (const char* split = std::getenv("TOLVA_SPLIT"))
+    TheScanTuning().splitFrom = std::strtoull(split, nullptr, 10);
   if (const char* part = std::getenv("TOLVA_PART_WINDOW"))
     TheScanTuning().partWindow = std::strtoul(part, nullptr, 10);
   clsBehavior behavior;

@@ -324,7 +324,7 @@ TEST(Win32Dialogs, TheSystemsDialogGetsTheSettingsAndItsAnswerComesBack) {
   std::wstring start, ext, filter;
   DWORD flags = 0, size = 0;
   std::wstring reply(L"C:\\data\0a.txt\0b.txt\0\0", 21);
-  desktop.onFileDialog = [&](OPENFILENAMEW& ofn) {
+  desktop.onFileDialog = [&](OPENFILENAMEW& ofn, DWORD&) {
     start = ofn.lpstrFile;
     ext = ofn.lpstrDefExt;
     filter.assign(ofn.lpstrFilter, 23);
@@ -340,15 +340,20 @@ TEST(Win32Dialogs, TheSystemsDialogGetsTheSettingsAndItsAnswerComesBack) {
   EXPECT_EQ(flags, static_cast<DWORD>(OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT));
   EXPECT_EQ(size, 4096u);
   EXPECT_EQ(dialog.FileName(), Text(u"C:\\data\0a.txt\0b.txt", 19));
-  // Cancelled: the cancel error, and the name stays.
-  desktop.onFileDialog = [](OPENFILENAMEW&) { return FALSE; };
-  try {
-    dialog.ShowSave();
-    ADD_FAILURE() << "no cancel error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.Number(), 32755);
+  // Cancelled: the cancel error; more names than the buffer holds: error 20476. The name stays.
+  for (DWORD failure : {DWORD{0}, DWORD{FNERR_BUFFERTOOSMALL}}) {
+    desktop.onFileDialog = [failure](OPENFILENAMEW&, DWORD& error) {
+      error = failure;
+      return FALSE;
+    };
+    try {
+      dialog.ShowSave();
+      ADD_FAILURE() << "no error for " << failure;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), failure ? 20476 : 32755);
+    }
+    EXPECT_EQ(dialog.FileName(), Text(u"C:\\data\0a.txt\0b.txt", 19));
   }
-  EXPECT_EQ(dialog.FileName(), Text(u"C:\\data\0a.txt\0b.txt", 19));
 }
 
 // Long searches clicked on Go: every result line reaches the results box. The times are printed

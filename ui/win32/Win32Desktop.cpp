@@ -166,11 +166,16 @@ FileDialogAnswer Win32Desktop::ShowFileDialog(const FileDialogRequest& request) 
               ~static_cast<DWORD>(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE);
 
   FileDialogAnswer answer;
-  BOOL chosen = onFileDialog   ? onFileDialog(ofn)
-                : request.save ? GetSaveFileNameW(&ofn)
-                               : GetOpenFileNameW(&ofn);
+  DWORD error = 0;
+  BOOL chosen = FALSE;
+  if (onFileDialog) {
+    chosen = onFileDialog(ofn, error);
+  } else {
+    chosen = request.save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    if (!chosen) error = CommDlgExtendedError();
+  }
   if (!chosen) {
-    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
+    if (error == FNERR_BUFFERTOOSMALL)
       Raise(20476, u"The FileName buffer is too small to store the selected file name(s)");
     return answer;  // cancelled
   }

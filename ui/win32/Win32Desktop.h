@@ -40,8 +40,8 @@ class Win32Desktop : public Desktop, public FormHost {
   // The program ends when the last of its windows is closed (tests turn this off).
   bool quitWhenNoWindowRemains = true;
   // Tests: called with each file dialog's settings instead of the system's dialog, answering
-  // as the system does.
-  std::function<BOOL(OPENFILENAMEW&)> onFileDialog;
+  // as the system does (the extended error of a failure in error).
+  std::function<BOOL(OPENFILENAMEW&, DWORD& error)> onFileDialog;
 
  private:
   std::unordered_map<const Form*, std::unique_ptr<FormWindow>> windows_;
