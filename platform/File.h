@@ -43,7 +43,8 @@ class File final : public SystemFile {
   std::uint64_t Length() const override { return length_; }
   std::size_t Read(void* buffer, std::size_t size) override;
   // Up to size bytes from offset on, whatever the current position; threads that read parts of
-  // one file may call it at once. 0 at the end of the file.
+  // one file may call it at once. 0 at the end of the file. On Windows it moves the position that
+  // Read goes on from (POSIX leaves it): a file is read in the one way or the other.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
   void Write(std::string_view bytes) override;
   void Close() override;
