@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "Files.h"
 #include "Text.h"
@@ -13,7 +14,9 @@ bool gEnded = false;
 }  // namespace
 
 Desktop& TheDesktop() { return *gDesktop; }
-void SetDesktop(Desktop* desktop) { gDesktop = desktop ? desktop : &gConsole; }
+Desktop* SetDesktop(Desktop* desktop) {
+  return std::exchange(gDesktop, desktop ? desktop : &gConsole);
+}
 
 Text AppTitle() { return u"Tolva"; }
 
@@ -32,7 +35,7 @@ void EndProgram() {
 }
 
 MsgAnswer ConsoleDesktop::ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon,
-                                     const Text& title) {
+                                      const Text& title) {
   ++shown_;
   // A message spread over lines (CR LF inside it) is still one line on the terminal.
   Text flat;
@@ -48,8 +51,11 @@ MsgAnswer ConsoleDesktop::ShowMessage(const Text& prompt, MsgButtons buttons, Ms
   std::fflush(stderr);
   switch (buttons) {
     case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgAnswer::Yes;
-    case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
-    default: return MsgAnswer::OK;
+    case MsgButtons::YesNoCancel:
+      return MsgAnswer::Yes;
+    case MsgButtons::RetryCancel:
+      return MsgAnswer::Cancel;
+    default:
+      return MsgAnswer::OK;
   }
 }

@@ -4,6 +4,7 @@
 // toolkit's implementation, the console runner a terminal one, and tests a recorder.
 #include <exception>
 
+#include "ScopedSeam.h"
 #include "Types.h"
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
@@ -14,12 +15,12 @@ enum class Pointer { Default, Hourglass };
 // What a file-dialog component hands to the system's dialog.
 struct FileDialogRequest {
   bool save = false;
-  Text fileName;      // the start name
-  Text defaultExt;    // given to a name typed without an extension
+  Text fileName;    // the start name
+  Text defaultExt;  // given to a name typed without an extension
   Text filter;
   Text initDir;
   Text dialogTitle;
-  Long flags = 0;     // the Windows open-dialog flags (OFN_...)
+  Long flags = 0;  // the Windows open-dialog flags (OFN_...)
   Integer maxFileSize = 260;
 };
 
@@ -41,7 +42,7 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
   virtual MsgAnswer ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon icon,
-                               const Text& title) = 0;
+                                const Text& title) = 0;
   virtual void SetPointer(Pointer pointer) = 0;
   virtual void DoEvents() = 0;
   virtual FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) = 0;
@@ -51,7 +52,10 @@ class Desktop {
 
 // The desktop in force; a terminal one until another is installed.
 Desktop& TheDesktop();
-void SetDesktop(Desktop* desktop);  // nullptr puts the terminal one back
+// Replaces the desktop (nullptr puts the terminal one back) and answers the one it replaced.
+Desktop* SetDesktop(Desktop* desktop);
+// A desktop in force while it lives (tests: a recorder).
+using ScopedDesktop = ScopedSeam<Desktop, &SetDesktop>;
 
 // The program's title, which message boxes without a title of their own show.
 Text AppTitle();
@@ -77,7 +81,7 @@ void ResetProgramEnded();  // tests
 class ConsoleDesktop : public Desktop {
  public:
   MsgAnswer ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon icon,
-                       const Text& title) override;
+                        const Text& title) override;
   void SetPointer(Pointer) override {}
   void DoEvents() override {}
   FileDialogAnswer ShowFileDialog(const FileDialogRequest&) override { return {}; }

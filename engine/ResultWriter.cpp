@@ -145,18 +145,14 @@ void ResultWriter::ResultLine(std::string_view resultLine) {
 
 void ResultWriter::Write(const Text& text, bool lineEnd) {
   try {
-    try {
-      if (text.empty()) return;
-      if (toForm_) {
-        if (!gResultsBox) Raise(Err::ObjectNotSet);
-        gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
-      }
-      if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
-    } catch (const std::bad_alloc&) {
-      Raise(Err::OutOfMemory);
+    if (text.empty()) return;
+    if (toForm_) {
+      if (!gResultsBox) Raise(Err::ObjectNotSet);
+      gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
     }
-  } catch (const RuntimeError& e) {
-    ReportError(u"Output()", e);
+    if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
+  } catch (...) {
+    ReportError(u"Output()", TrappedError());
   }
 }
 
@@ -164,22 +160,18 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
 // gets the bytes.
 void ResultWriter::WriteLine(std::string_view resultLine) {
   try {
-    try {
-      if (resultLine.empty()) return;
-      // With its line end: one change of the box and one write to the file for the whole line.
-      std::string& line = LineBuffer();
-      line.assign(resultLine);
-      line += "\r\n";
-      if (toForm_) {
-        if (!gResultsBox) Raise(Err::ObjectNotSet);
-        gResultsBox->AppendBytes(line);
-      }
-      if (toFile_) ToResultsFile(line);
-    } catch (const std::bad_alloc&) {
-      Raise(Err::OutOfMemory);
+    if (resultLine.empty()) return;
+    // With its line end: one change of the box and one write to the file for the whole line.
+    std::string& line = LineBuffer();
+    line.assign(resultLine);
+    line += "\r\n";
+    if (toForm_) {
+      if (!gResultsBox) Raise(Err::ObjectNotSet);
+      gResultsBox->AppendBytes(line);
     }
-  } catch (const RuntimeError& e) {
-    ReportError(u"Output()", e);
+    if (toFile_) ToResultsFile(line);
+  } catch (...) {
+    ReportError(u"Output()", TrappedError());
   }
 }
 

@@ -78,19 +78,15 @@ Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
   Integer total = 0;
   try {
     std::optional<RunNeedle> needle;
-    try {
-      needle.emplace(pBehavior);
-    } catch (const std::bad_alloc&) {
-      Raise(Err::OutOfMemory);
-    }
+    needle.emplace(pBehavior);
     const Integer n = pBehavior.FileCount();
     SearchAhead ahead(pBehavior, *gRunNeedle, n, SearchThreads());
     for (Integer i = 0; i < n; ++i)
       total = Add16(
           total, ahead.Active() ? Replay(i, pBehavior, ahead.Take(i)) : SearchFile(i, pBehavior));
     EndResults(pBehavior);
-  } catch (const RuntimeError& e) {
-    ReportError(u"Tolva()", e);
+  } catch (...) {
+    ReportError(u"Tolva()", TrappedError());
     CloseIgnoringErrors(kSearchedFile);
     AbandonResults(pBehavior);
   }
@@ -100,25 +96,22 @@ Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
 Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
   FileScan scan;
   try {
-    try {
-      ResultWriter writer(pBehavior);
-      writer.StartFile();
-      pBehavior.FileToSearch(pBehavior.FileGet(Add16(pFileIndex, 1)));
-      FileOpen(kSearchedFile, pBehavior.FileToSearch(), OpenMode::Input);
-      const Integer show = pBehavior.DisplayFileNames();
-      if (show == DisplayFileNames_Always) writer.FileName();
-      std::optional<Needle> own;  // searched outside a run
-      const Needle& needle =
-          gRunNeedle ? *gRunNeedle
-                     : own.emplace(pBehavior.Target(), pBehavior.CaseSensitive() != False);
-      scan.Run(FileHandleOf(kSearchedFile), true, needle, ScanSettings::Of(pBehavior), writer);
-      if (show == DisplayFileNames_NoMatch && !scan.AnyQualified()) writer.FileName();
-      FileClose(kSearchedFile);
-      return scan.Total();
-    } catch (const std::bad_alloc&) {
-      Raise(Err::OutOfMemory);
-    }
-  } catch (const RuntimeError& e) {
+    ResultWriter writer(pBehavior);
+    writer.StartFile();
+    pBehavior.FileToSearch(pBehavior.FileGet(Add16(pFileIndex, 1)));
+    FileOpen(kSearchedFile, pBehavior.FileToSearch(), OpenMode::Input);
+    const Integer show = pBehavior.DisplayFileNames();
+    if (show == DisplayFileNames_Always) writer.FileName();
+    std::optional<Needle> own;  // searched outside a run
+    const Needle& needle =
+        gRunNeedle ? *gRunNeedle
+                   : own.emplace(pBehavior.Target(), pBehavior.CaseSensitive() != False);
+    scan.Run(FileHandleOf(kSearchedFile), true, needle, ScanSettings::Of(pBehavior), writer);
+    if (show == DisplayFileNames_NoMatch && !scan.AnyQualified()) writer.FileName();
+    FileClose(kSearchedFile);
+    return scan.Total();
+  } catch (...) {
+    const RuntimeError e = TrappedError();
     if (e.Number() != Err::InputPastEndOfFile) ReportError(pBehavior.FileToSearch(), e);
     CloseIgnoringErrors(kSearchedFile);
     return scan.Total();

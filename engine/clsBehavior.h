@@ -81,3 +81,9 @@ class clsBehavior {
 
   std::vector<Text>& List() const;
 };
+
+// The settings object of the window's searches (the program's global gBehavior), created at its
+// first use and kept until the program ends.
+clsBehavior& gBehavior();
+// Drops the global settings object, so that the next use creates a fresh one (tests).
+void ResetGlobalBehavior();

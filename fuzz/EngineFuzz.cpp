@@ -1,6 +1,7 @@
 // The search over any file bytes and any settings gives what the line rules as written give: the
 // same total, the same results, the same messages, whether the file is read or viewed in place,
-// in blocks of any size, with every set of instructions the processor has.
+// in blocks of any size, with every set of instructions the processor has, searched in its turn
+// or ahead on a worker thread.
 #include <cstdint>
 
 #include "BlockSource.h"
@@ -31,30 +32,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* instructions[] = {"plain", "sse2", nullptr};
   const char* set = instructions[in.Pick(3)];
   const std::int64_t lineLimit = in.Pick(4) == 0 ? 1 + in.Pick(16) : INT32_MAX;
+  // Two files are searched ahead on worker threads and replayed in their order; short enough
+  // that their totals together stay countable.
+  const bool askTwo = in.Pick(2);
   const std::string bytes = in.Rest();
+  const bool twoFiles = askTwo && bytes.size() <= 16383;
 
-  const std::filesystem::path file = FuzzDirectory() / "searched.txt";
-  WriteBytes(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  const Text name = FromUtf8(file.native());
+  std::vector<Text> names;
+  for (const char* leaf : {"searched.txt", "again.txt"}) {
+    const std::filesystem::path file = FuzzDirectory() / leaf;
+    WriteBytes(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    names.push_back(FromUtf8(file.native()));
+    if (!twoFiles) break;
+  }
 
   clsBehavior behavior;
   behavior.OutputToForm(True);
   line_rules::Apply(o, behavior);
-  behavior.FileAdd(name);
+  for (const Text& name : names) behavior.FileAdd(name);
   ScanTuning& tuning = TheScanTuning();
   tuning = ScanTuning{};
   tuning.blockSize = block;
   tuning.lineLimit = static_cast<Long>(lineLimit);
   tuning.mapFrom = mapped ? 0 : UINT64_MAX;
   tuning.mapWindow = block * 3;
+  tuning.threads = twoFiles ? 2 : 1;
   ForceByteSearchInstructions(set);
 
   desktop.messages.clear();
   StringSink box;
   const Integer got = Tolva(behavior, &box);
-  const line_rules::Outcome want = line_rules::Reference(bytes, o, name, lineLimit);
+  line_rules::Outcome want;
   std::vector<std::string> expected;
-  if (want.overflow) expected.push_back(ToUtf8(name) + ": Error 6, Overflow");
+  for (const Text& name : names) {
+    const line_rules::Outcome one = line_rules::Reference(bytes, o, name, lineLimit);
+    want.total = static_cast<Integer>(want.total + one.total);
+    want.box += one.box;
+    if (one.overflow) expected.push_back(ToUtf8(name) + ": Error 6, Overflow");
+  }
   ForceByteSearchInstructions(nullptr);
   if (got != want.total)
     Finding("total " + std::to_string(got) + ", the rules give " + std::to_string(want.total));

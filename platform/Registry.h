@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedSeam.h"
 #include "Types.h"
 
 namespace platform {
@@ -44,8 +45,32 @@ class Registry {
   virtual Long CloseKey(RegKey key) = 0;
 };
 
-// The system's registry; SetRegistry replaces it (nullptr puts the system's back).
+// The system's registry; SetRegistry replaces it (nullptr puts the system's back) and answers the
+// one it replaced.
 Registry& TheRegistry();
-void SetRegistry(Registry* registry);
+Registry* SetRegistry(Registry* registry);
+// A key opened or created through the registry in force, closed when it ends: by the registry
+// that opened it, whatever is in force by then.
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  ~RegistryKey() { Close(); }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  // The system's result code; on success the key is held (one held before is closed first).
+  Long Open(RegKey root, const Text& subKey, std::uint32_t access);
+  Long Create(RegKey root, const Text& subKey, std::uint32_t options, std::uint32_t access);
+  RegKey Handle() const { return key_; }
+  // Closes the key now and answers the close's result code (success when none is held).
+  Long Close();
+
+ private:
+  Registry* registry_ = nullptr;
+  RegKey key_ = 0;
+};
+
+// A registry in force while it lives (tests).
+using ScopedRegistry = ScopedSeam<Registry, &SetRegistry>;
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ScopedSeam.h"
 #include "Types.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ class Shell {
   // 2 file not found, 3 path not found, 5 access denied, 8 out of memory, 31 no association,
   // and the other codes of the system's shell.
   virtual Long Execute(WindowHandle owner, const Text& verb, const Text& file,
-                            const Text& parameters, const Text& directory, Long showCommand) = 0;
+                       const Text& parameters, const Text& directory, Long showCommand) = 0;
   virtual WindowHandle DesktopWindow() = 0;
   // Starts the program at path with the arguments (an argument vector, no command interpreter).
   // Returns its process id; raises error 53 when it cannot be started.
@@ -25,7 +26,10 @@ class Shell {
 };
 
 Shell& TheShell();
-void SetShell(Shell* shell);  // nullptr puts the system's back
+// Replaces the shell (nullptr puts the system's back) and answers the one it replaced.
+Shell* SetShell(Shell* shell);
+// A shell in force while it lives (tests).
+using ScopedShell = ScopedSeam<Shell, &SetShell>;
 
 constexpr Long kShowNormal = 1;
 

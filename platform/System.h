@@ -60,8 +60,32 @@ constexpr FindHandle kInvalidFindHandle = -1;
 // pattern is a directory and a last part that may hold * and ? ("/tmp/*.*", "C:\x\Tolva0001.txt").
 // "." and ".." are listed as the system lists them. On POSIX a name that begins with "." is
 // hidden, and a symbolic link is never a directory.
+// The system's calls; the program lists through Listing, which closes what it opened.
 FindHandle FindFirstEntry(const Text& pattern, FindData& data);
 bool FindNextEntry(FindHandle handle, FindData& data);
 void FindCloseListing(FindHandle handle);
+
+// The entries a pattern matches, one at a time, closed when the listing ends.
+class Listing {
+ public:
+  // Reads the first entry into data; IsOpen() is false when nothing matches.
+  Listing(const Text& pattern, FindData& data) : handle_(FindFirstEntry(pattern, data)) {}
+  ~Listing() {
+    if (IsOpen()) FindCloseListing(handle_);
+  }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  bool IsOpen() const { return handle_ != kInvalidFindHandle; }
+  // The next entry; false after the last.
+  bool Next(FindData& data) { return IsOpen() && FindNextEntry(handle_, data); }
+
+ private:
+  FindHandle handle_;
+};
+
+// An ordinary file of exactly this name exists: read-only and archive files are ordinary;
+// directories, hidden and system entries are not seen. The listing of one exact name that the
+// program uses as its existence test.
+bool OrdinaryFileExists(const Text& name);
 
 }  // namespace platform

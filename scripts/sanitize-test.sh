@@ -12,4 +12,6 @@ CC=clang CXX=clang++ tolva_build "$BUILD" -DTOLVA_SANITIZE=ON
 cd "$BUILD"
 export LSAN_OPTIONS="suppressions=$TOLVA_ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+# The package is made from this build, whose programs need the sanitizers' libraries: its
+# check of the dependencies is the ordinary build's.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" -E "^package_"

@@ -15,11 +15,8 @@ constexpr std::uint32_t kAccess = 0x3F;
 }  // namespace
 
 Long CreateRegistryKey(const Text& keyName, platform::RegKey root) {
-  platform::Registry& registry = platform::TheRegistry();
-  platform::RegKey key = 0;
-  Long result = registry.CreateKeyEx(root, keyName, platform::kOptionNonVolatile, kAccess, key);
-  if (result == platform::kSuccess) registry.CloseKey(key);
-  return result;
+  platform::RegistryKey key;
+  return key.Create(root, keyName, platform::kOptionNonVolatile, kAccess);
 }
 
 Long SetRegistryValue(platform::RegKey key, const Text& valueName, std::uint32_t valueType,
@@ -40,12 +37,11 @@ Long SetRegistryValue(platform::RegKey key, const Text& valueName, std::uint32_t
 
 Long SetKeyValue(const Text& keyName, const Text& valueName, const Text& value,
                  std::uint32_t valueType) {
-  platform::Registry& registry = platform::TheRegistry();
-  platform::RegKey key = 0;
-  Long result = registry.OpenKeyEx(platform::kClassesRoot, keyName, 0, kAccess, key);
+  platform::RegistryKey key;
+  Long result = key.Open(platform::kClassesRoot, keyName, kAccess);
   if (result != platform::kSuccess) return result;
-  result = SetRegistryValue(key, valueName, valueType, value);
-  Long closed = registry.CloseKey(key);
+  result = SetRegistryValue(key.Handle(), valueName, valueType, value);
+  Long closed = key.Close();
   return result != platform::kSuccess ? result : closed;
 }
 

@@ -21,22 +21,6 @@ Text GetTempDirectory() {
 }
 
 namespace {
-// Read-only and archive files take a name; these do not.
-constexpr std::uint32_t kNotOrdinary =
-    platform::kAttrDirectory | platform::kAttrHidden | platform::kAttrSystem;
-
-bool OrdinaryFileExists(const Text& name) {
-  platform::FindData data;
-  platform::FindHandle h = platform::FindFirstEntry(name, data);
-  if (h == platform::kInvalidFindHandle) return false;
-  bool found = false;
-  do {
-    found = (data.attributes & kNotOrdinary) == 0;
-  } while (!found && platform::FindNextEntry(h, data));
-  platform::FindCloseListing(h);
-  return found;
-}
-
 Text ResultsFileName(const Text& directory, Integer counter) {
   return directory + u"Tolva" + Format0000(counter) + u".txt";
 }
@@ -47,7 +31,7 @@ Text GenerateOutputFileName() {
   constexpr Integer kLast = std::numeric_limits<Integer>::max();
   for (Integer counter = 1;; ++counter) {
     Text name = ResultsFileName(directory, counter);
-    if (!OrdinaryFileExists(name)) return name;
+    if (!platform::OrdinaryFileExists(name)) return name;
     if (counter == kLast) break;
   }
   Raise(Err::FileAlreadyExists, u"Every results file name from " + ResultsFileName(directory, 1) +

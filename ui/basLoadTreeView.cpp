@@ -21,20 +21,6 @@ Text EntryName(const platform::FindData& data) {
   return Text(data.fileName.begin(), end);
 }
 
-// Closes the listing however the level is left.
-class Listing {
- public:
-  explicit Listing(platform::FindHandle handle) : handle_(handle) {}
-  ~Listing() {
-    if (handle_ != platform::kInvalidFindHandle) platform::FindCloseListing(handle_);
-  }
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
-
- private:
-  platform::FindHandle handle_;
-};
-
 }  // namespace
 
 void LoadTreeView(TreeView& pTree, Text startDirectory, Integer maxTreeDepth) {
@@ -52,9 +38,8 @@ void LoadTreeView(TreeView& pTree, Text startDirectory, Integer maxTreeDepth) {
 void AddDirectoryNodes(TreeView& pTree, const Text& pPath, const Text& pPattern,
                        const std::optional<Text>& pParentKey) {
   platform::FindData data;
-  platform::FindHandle handle = platform::FindFirstEntry(pPath + pPattern, data);
-  if (handle == platform::kInvalidFindHandle) return;
-  Listing listing(handle);
+  platform::Listing listing(pPath + pPattern, data);
+  if (!listing.IsOpen()) return;
   do {
     Text name = EntryName(data);
     if (name == u"." || name == u"..") continue;
@@ -73,5 +58,5 @@ void AddDirectoryNodes(TreeView& pTree, const Text& pPath, const Text& pPattern,
       AddDirectoryNodes(pTree, pPath + name + platform::PathSeparator(), kAllEntries, key);
       gTreeDepth = Add16(gTreeDepth, -1);
     }
-  } while (platform::FindNextEntry(handle, data));
+  } while (listing.Next(data));
 }

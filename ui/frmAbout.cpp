@@ -19,17 +19,6 @@ const Text kUnavailable = u"System Information Is Unavailable At This Time";
 constexpr std::uint32_t kKeyAllAccessButDelete = 0x2003F;
 constexpr std::uint32_t kValueBufferSize = 1024;
 
-// An ordinary file (not a directory, hidden or system entry) of exactly this name exists.
-bool OrdinaryFileExists(const Text& name) {
-  platform::FindData data;
-  platform::FindHandle handle = platform::FindFirstEntry(name, data);
-  if (handle == platform::kInvalidFindHandle) return false;
-  platform::FindCloseListing(handle);
-  constexpr std::uint32_t kNotOrdinary =
-      platform::kAttrDirectory | platform::kAttrHidden | platform::kAttrSystem;
-  return (data.attributes & kNotOrdinary) == 0;
-}
-
 }  // namespace
 
 frmAbout::frmAbout() : Form("frmAbout") {
@@ -96,7 +85,7 @@ void frmAbout::StartSysInfo() {
     } else if (GetKeyValue(platform::kLocalMachine, u"SOFTWARE\\Microsoft\\Shared Tools Location",
                            u"MSINFO", sysInfoPath)) {
       Text program = sysInfoPath + platform::PathSeparator() + u"MSINFO32.EXE";
-      if (!OrdinaryFileExists(program)) Raise(Err::FileNotFound);
+      if (!platform::OrdinaryFileExists(program)) Raise(Err::FileNotFound);
       sysInfoPath = program;
     } else {
       Raise(Err::FileNotFound);
@@ -110,25 +99,21 @@ void frmAbout::StartSysInfo() {
 
 Boolean GetKeyValue(platform::RegKey KeyRoot, const Text& KeyName, const Text& SubKeyRef,
                     Text& KeyVal) {
-  platform::Registry& registry = platform::TheRegistry();
-  platform::RegKey hKey = 0;
-  if (registry.OpenKeyEx(KeyRoot, KeyName, 0, kKeyAllAccessButDelete, hKey) != platform::kSuccess) {
+  platform::RegistryKey hKey;
+  if (hKey.Open(KeyRoot, KeyName, kKeyAllAccessButDelete) != platform::kSuccess) {
     KeyVal.clear();
     return False;
   }
   std::uint32_t type = 0;
   std::vector<std::uint8_t> buffer(kValueBufferSize, 0);
   std::uint32_t size = kValueBufferSize;
-  if (registry.QueryValueEx(hKey, SubKeyRef, type, buffer, size) != platform::kSuccess ||
+  if (platform::TheRegistry().QueryValueEx(hKey.Handle(), SubKeyRef, type, buffer, size) !=
+          platform::kSuccess ||
       size > kValueBufferSize) {
     KeyVal.clear();
-    registry.CloseKey(hKey);
     return False;
   }
-  if (size == 0) {
-    registry.CloseKey(hKey);
-    Raise(Err::InvalidProcedureCall);
-  }
+  if (size == 0) Raise(Err::InvalidProcedureCall);
   // A string stored with its terminating NUL reads the same as one stored without it.
   std::size_t length = buffer[size - 1] == 0 ? size - 1 : size;
   switch (type) {
@@ -145,7 +130,6 @@ Boolean GetKeyValue(platform::RegKey KeyRoot, const Text& KeyName, const Text& S
     default:
       break;  // a type this program does not read leaves KeyVal as it was
   }
-  registry.CloseKey(hKey);
   return True;
 }
 

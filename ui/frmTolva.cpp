@@ -206,8 +206,8 @@ void frmTolva::InitGraphics() {
     picClear.Image(LoadPicture(dir + u"clear.gif"));
     picBrowse.Image(LoadPicture(dir + u"browse.gif"));
     picBrowse1.Image(LoadPicture(dir + u"browse.gif"));
-  } catch (const RuntimeError& e) {
-    ReportError(u"InitGraphics()", e);
+  } catch (...) {
+    ReportError(u"InitGraphics()", TrappedError());
     MsgBox(u"The program cannot continue.", MsgButtons::OKCancel, MsgIcon::Critical,
            u"Fatal Error");
     Unload();
@@ -313,8 +313,8 @@ void frmTolva::CopyFromBehavior(const clsBehavior& pBehavior) {
     Integer count = pBehavior.FileCount();
     for (int i = 1; i <= count; ++i) cboFilesToSearch.AddItem(pBehavior.FileGet(Integer(i)));
     cbMatchWholeWordsOnly.Value(check(pBehavior.MatchWholeWordsOnly()));
-  } catch (const RuntimeError& e) {
-    ReportError(u"CopyFromBehavior()", e);
+  } catch (...) {
+    ReportError(u"CopyFromBehavior()", TrappedError());
   }
 }
 
@@ -358,7 +358,8 @@ void frmTolva::Browse() {
       txtFileToSearch.SetText(pieces[0] + platform::PathSeparator() + pieces[i]);
       AddFileToSearch();
     }
-  } catch (const RuntimeError& e) {
+  } catch (...) {
+    const RuntimeError e = TrappedError();
     if (e.Number() == Err::CancelError) return;
     ReportError(u"Browse( )", e);
   }
@@ -416,11 +417,8 @@ void frmTolva::picGo_Click() {
     lblMatchCount.Visible(True);
     ShowResultsFile(gBehavior());
     SetBusy(False);
-  } catch (const RuntimeError& e) {
-    ReportError(u"GoClick()", e);
-    SetBusy(False);
-  } catch (const std::bad_alloc&) {
-    ReportError(u"GoClick()", Err::OutOfMemory, StandardDescription(Err::OutOfMemory));
+  } catch (...) {
+    ReportError(u"GoClick()", TrappedError());
     SetBusy(False);
   }
 }
@@ -431,7 +429,8 @@ Boolean frmTolva::GetOptionFileName() {
     OptionsFileDialog(cdlInputFileName);
     cdlInputFileName.ShowOpen();
     return True;
-  } catch (const RuntimeError& e) {
+  } catch (...) {
+    const RuntimeError e = TrappedError();
     if (e.Number() != Err::CancelError) ReportError(u"GetOptionFileName()", e);
     return False;
   }
@@ -453,7 +452,8 @@ void frmTolva::mnuSaveOptions_Click() {
     cdlOutputfileName.ShowSave();
     if (cdlOutputfileName.FileName().empty()) return;
     SaveOptions(cdlOutputfileName.FileName(), gBehavior());
-  } catch (const RuntimeError& e) {
+  } catch (...) {
+    const RuntimeError e = TrappedError();
     if (e.Number() == Err::CancelError) return;
     ReportError(u"mnuSaveOptions_Click()", e);
   }

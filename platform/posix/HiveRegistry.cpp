@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "File.h"
 #include "RuntimeError.h"
@@ -474,6 +475,6 @@ Registry& TheRegistry() {
   return gRegistry ? *gRegistry : user;
 }
 
-void SetRegistry(Registry* registry) { gRegistry = registry; }
+Registry* SetRegistry(Registry* registry) { return std::exchange(gRegistry, registry); }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ProgramPath.h"
 #include "RuntimeError.h"
@@ -207,6 +208,6 @@ Shell& TheShell() {
   return gShell ? *gShell : system;
 }
 
-void SetShell(Shell* shell) { gShell = shell; }
+Shell* SetShell(Shell* shell) { return std::exchange(gShell, shell); }
 
 }  // namespace platform

@@ -105,11 +105,11 @@ bool Describe(const std::string& path, const Text& name, FindData& data) {
   return true;
 }
 
-struct Listing {
+struct OpenListing {
   DIR* dir = nullptr;
   std::string directory;  // ends in "/"
   Text pattern;
-  ~Listing() {
+  ~OpenListing() {
     if (dir) closedir(dir);
   }
   bool Next(FindData& data) {
@@ -129,7 +129,7 @@ struct Listing {
 };
 
 std::mutex gListingsMutex;
-std::map<FindHandle, std::unique_ptr<Listing>> gListings;
+std::map<FindHandle, std::unique_ptr<OpenListing>> gListings;
 FindHandle gNextListing = 1;
 
 }  // namespace
@@ -140,7 +140,7 @@ FindHandle FindFirstEntry(const Text& pattern, FindData& data) {
   Text directory = slash == Text::npos ? Text() : pattern.substr(0, slash + 1);
   Text last = slash == Text::npos ? pattern : pattern.substr(slash + 1);
   if (last.empty()) return kInvalidFindHandle;
-  auto listing = std::make_unique<Listing>();
+  auto listing = std::make_unique<OpenListing>();
   listing->directory = ToUtf8(directory);
   listing->pattern = last;
   if (!HasWildcards(last)) {

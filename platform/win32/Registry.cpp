@@ -2,6 +2,7 @@
 #include "Registry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Win32.h"
 
@@ -84,6 +85,6 @@ Registry& TheRegistry() {
   return gRegistry ? *gRegistry : system;
 }
 
-void SetRegistry(Registry* registry) { gRegistry = registry; }
+Registry* SetRegistry(Registry* registry) { return std::exchange(gRegistry, registry); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "Win32.h"
 // shellapi.h builds on the types of windows.h.
 #include <shellapi.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -60,6 +61,6 @@ Shell& TheShell() {
   return gShell ? *gShell : system;
 }
 
-void SetShell(Shell* shell) { gShell = shell; }
+Shell* SetShell(Shell* shell) { return std::exchange(gShell, shell); }
 
 }  // namespace platform

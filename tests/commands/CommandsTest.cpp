@@ -36,8 +36,7 @@ using Texts = std::vector<Text>;
 // A shell that answers every document it is asked to open with a given code.
 class FakeShell : public platform::Shell {
  public:
-  FakeShell() { platform::SetShell(this); }
-  ~FakeShell() override { platform::SetShell(nullptr); }
+  platform::ScopedShell installed{this};
   Long Execute(platform::WindowHandle, const Text& verb, const Text& file, const Text&, const Text&,
                Long) override {
     opened.push_back(ToUtf8(verb) + " " + ToUtf8(file));

@@ -33,8 +33,7 @@ struct Started {
 
 class FakeShell : public Shell {
  public:
-  FakeShell() { SetShell(this); }
-  ~FakeShell() override { SetShell(nullptr); }
+  ScopedShell installed{this};
   Long Execute(WindowHandle, const Text&, const Text&, const Text&, const Text&, Long) override {
     return 0;
   }
@@ -51,8 +50,7 @@ class FakeShell : public Shell {
 // The user's registry (a hive in a temporary directory), with the keys that were opened.
 class WatchedRegistry : public Registry {
  public:
-  WatchedRegistry() : hive_(TheRegistry()) { SetRegistry(this); }
-  ~WatchedRegistry() override { SetRegistry(nullptr); }
+  WatchedRegistry() : hive_(TheRegistry()) {}
   Long CreateKeyEx(RegKey root, const Text& subKey, std::uint32_t options, std::uint32_t access,
                    RegKey& result) override {
     return hive_.CreateKeyEx(root, subKey, options, access, result);
@@ -82,6 +80,7 @@ class WatchedRegistry : public Registry {
 
  private:
   Registry& hive_;
+  ScopedRegistry installed_{this};  // after hive_, which is the registry in force before
 };
 
 class About : public ::testing::Test {

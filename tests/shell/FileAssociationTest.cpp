@@ -21,10 +21,9 @@ namespace {
 // A registry that records every call and fails the calls it is told to.
 class RecordingRegistry : public Registry {
  public:
-  RecordingRegistry() { SetRegistry(this); }
+  ScopedRegistry installed{this};
   TempDir dir;
   ScopedDesktopHome home{dir.path()};
-  ~RecordingRegistry() override { SetRegistry(nullptr); }
 
   Long CreateKeyEx(RegKey root, const Text& subKey, std::uint32_t options, std::uint32_t access,
                    RegKey& result) override {

@@ -40,8 +40,7 @@ class ResultsFileName : public ::testing::Test {
 // A shell that records its calls and answers with a given code.
 class RecordingShell : public platform::Shell {
  public:
-  RecordingShell() { platform::SetShell(this); }
-  ~RecordingShell() override { platform::SetShell(nullptr); }
+  platform::ScopedShell installed{this};
   Long Execute(platform::WindowHandle owner, const Text& verb, const Text& file,
                const Text& parameters, const Text& directory, Long show) override {
     calls.push_back(std::to_string(owner) + "|" + ToUtf8(verb) + "|" + ToUtf8(file) + "|" +

@@ -17,8 +17,7 @@ struct ShownMessage {
 
 class RecordingDesktop : public Desktop {
  public:
-  RecordingDesktop() { SetDesktop(this); }
-  ~RecordingDesktop() override { SetDesktop(nullptr); }
+  ScopedDesktop installed{this};
 
   MsgAnswer ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon icon,
                         const Text& title) override {
@@ -30,7 +29,7 @@ class RecordingDesktop : public Desktop {
       return a;
     }
     return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgAnswer::Yes
-                                                                               : MsgAnswer::OK;
+                                                                              : MsgAnswer::OK;
   }
   void SetPointer(Pointer p) override {
     pointer = p;
