@@ -421,3 +421,27 @@ TEST_F(Win32Binding, ToolTipsAndTheBusyPointer) {
   desktop.SetPointer(Pointer::Default);
   EXPECT_FALSE(Busy());
 }
+
+TEST_F(Win32Binding, AMenuItemThatIsNotVisibleHasNoEntryUntilItIsAgain) {
+  HMENU file = GetSubMenu(GetMenu(FormHwnd()), 0);
+  auto captions = [file] {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < GetMenuItemCount(file); ++i) {
+      wchar_t caption[40] = {};
+      GetMenuStringW(file, i, caption, 40, MF_BYPOSITION);
+      out.push_back(caption);
+    }
+    return out;
+  };
+  EXPECT_EQ(captions(),
+            (std::vector<std::wstring>{L"&Load Options...", L"&Save Options", L"&Exit"}));
+  form.mnuSaveOptions.Visible(False);
+  EXPECT_EQ(captions(), (std::vector<std::wstring>{L"&Load Options...", L"&Exit"}));
+  form.mnuSaveOptions.Caption(u"&Save");
+  form.mnuSaveOptions.Enabled(False);
+  form.mnuSaveOptions.Visible(True);
+  EXPECT_EQ(captions(), (std::vector<std::wstring>{L"&Load Options...", L"&Save", L"&Exit"}));
+  EXPECT_TRUE(GetMenuState(file, 1, MF_BYPOSITION) & MF_GRAYED);
+  form.Exit.Checked(True);
+  EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_CHECKED);
+}

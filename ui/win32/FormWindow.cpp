@@ -34,37 +34,70 @@ LRESULT CALLBACK PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Mirrors a menu item into its entry of the menu that holds it.
+}  // namespace
+
+// Mirrors a menu item into its entry of the menu that holds it. A system menu has no hidden
+// entries: an item that is not visible is taken out of its menu and put back at its place.
 class MenuBinding : public MenuView {
  public:
-  MenuBinding(MenuItem& item, HMENU menu, UINT position) : item_(&item), menu_(menu) {
-    position_ = position;
+  // The items of one menu, in their order.
+  using Siblings = std::vector<MenuBinding*>;
+  MenuBinding(MenuItem& item, HWND owner, HMENU menu, Siblings& siblings, UINT flags,
+              UINT_PTR command)
+      : item_(&item),
+        owner_(owner),
+        menu_(menu),
+        siblings_(siblings),
+        flags_(flags),
+        command_(command) {
+    siblings.push_back(this);
+    AppendMenuW(menu_, flags_, command_, W(item.Caption()));
     item.Attach(this);
+    Changed(MenuProperty::Visible);
+    Changed(MenuProperty::Enabled);
   }
   ~MenuBinding() override {
     if (item_ && item_->View() == this) item_->Attach(nullptr);
   }
   void Detached() override { item_ = nullptr; }
-  void Changed(MenuProperty) override {
+  void Changed(MenuProperty property) override {
     if (!item_) return;
+    if (property == MenuProperty::Visible && (item_->Visible() != 0) != shown_) {
+      if (shown_)
+        RemoveMenu(menu_, Position(), MF_BYPOSITION);
+      else
+        InsertMenuW(menu_, Position(), MF_BYPOSITION | flags_, command_, W(item_->Caption()));
+      shown_ = !shown_;
+    }
+    if (!shown_) return;
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_STRING | MIIM_STATE;
     info.dwTypeData = const_cast<wchar_t*>(W(item_->Caption()));
     info.fState = (item_->Enabled() ? MFS_ENABLED : MFS_DISABLED) |
                   (item_->Checked() ? MFS_CHECKED : MFS_UNCHECKED);
-    SetMenuItemInfoW(menu_, position_, TRUE, &info);
-    if (HWND owner = Owner()) DrawMenuBar(owner);
+    SetMenuItemInfoW(menu_, Position(), TRUE, &info);
+    DrawMenuBar(owner_);
   }
-  HWND owner = nullptr;
 
  private:
-  HWND Owner() const { return owner; }
+  // The entry's place: after the entries of the items before it that have theirs.
+  UINT Position() const {
+    UINT position = 0;
+    for (MenuBinding* b : siblings_) {
+      if (b == this) break;
+      if (b->shown_) ++position;
+    }
+    return position;
+  }
   MenuItem* item_;
+  HWND owner_;
   HMENU menu_;
-  UINT position_;
+  Siblings& siblings_;
+  UINT flags_;
+  UINT_PTR command_;
+  bool shown_ = true;
 };
-}  // namespace
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -192,28 +225,27 @@ void FormWindow::BuildMenus() {
   if (form_->MenuItems().empty()) return;
   menuBar_ = CreateMenu();
   std::unordered_map<const MenuItem*, HMENU> menus;
-  std::unordered_map<HMENU, UINT> counts;
   auto hasChildren = [&](const MenuItem* item) {
     return std::any_of(form_->MenuItems().begin(), form_->MenuItems().end(),
                        [&](const MenuItem* m) { return m->Parent() == item; });
   };
   for (MenuItem* item : form_->MenuItems()) {
     HMENU holder = item->Parent() ? menus.at(item->Parent()) : menuBar_;
-    UINT position = counts[holder]++;
+    UINT flags = MF_STRING;
+    UINT_PTR command;
     if (hasChildren(item)) {
       HMENU popup = CreatePopupMenu();
       menus[item] = popup;
-      AppendMenuW(holder, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup),
-                  W(item->Caption()));
+      flags |= MF_POPUP;
+      command = reinterpret_cast<UINT_PTR>(popup);
     } else {
-      UINT id = kFirstCommand + static_cast<UINT>(commands_.size());
+      command = kFirstCommand + commands_.size();
       commands_.push_back(item);
-      AppendMenuW(holder, MF_STRING, id, W(item->Caption()));
     }
-    auto binding = std::make_unique<MenuBinding>(*item, holder, position);
-    binding->owner = hwnd_;
-    binding->Changed(MenuProperty::Enabled);
-    menuBindings_.push_back(std::move(binding));
+    auto& siblings = menuSiblings_[holder];
+    if (!siblings) siblings = std::make_unique<MenuBinding::Siblings>();
+    menuBindings_.push_back(
+        std::make_unique<MenuBinding>(*item, hwnd_, holder, *siblings, flags, command));
   }
   SetMenu(hwnd_, menuBar_);
 }

@@ -10,6 +10,8 @@
 #include "MenuItem.h"
 #include "Win32Ui.h"
 
+class MenuBinding;
+
 class FormWindow {
  public:
   // owner: the window that keeps a form out of the taskbar, or nullptr.
@@ -50,5 +52,7 @@ class FormWindow {
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::unordered_map<const Control*, Binding*> byControl_;
   std::vector<std::unique_ptr<MenuView>> menuBindings_;
+  // The bindings of each menu's items, in order, which place the entries of the visible ones.
+  std::unordered_map<HMENU, std::unique_ptr<std::vector<MenuBinding*>>> menuSiblings_;
   std::vector<MenuItem*> commands_;  // by menu command number less kFirstCommand
 };
