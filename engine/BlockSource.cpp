@@ -6,11 +6,9 @@
 #include "File.h"
 #include "RuntimeError.h"
 
-namespace {
-
 // One buffer serves every file of every run on a thread, so that a list of many small files
 // costs no allocation per file.
-struct Buffer {
+struct ReadBuffer {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t capacity = 0;
 
@@ -25,9 +23,21 @@ struct Buffer {
   }
 };
 
-Buffer& SharedBuffer() {
-  thread_local Buffer buffer;
-  return buffer;
+namespace {
+
+// Only a plain pointer is thread-local: a thread-local object with a destructor is unsafe at a
+// thread's end with MinGW-w64, whose threads may free their thread-local storage before such a
+// destructor runs (it corrupted the heap of the Windows build).
+ReadBuffer*& CurrentBuffer() {
+  thread_local ReadBuffer* current = nullptr;
+  return current;
+}
+
+// A thread that holds no ThreadBuffer is the one that calls the run.
+ReadBuffer& SharedBuffer() {
+  if (ReadBuffer* held = CurrentBuffer()) return *held;
+  static ReadBuffer calling;
+  return calling;
 }
 
 // Reads into the thread's buffer: the whole of a file from where it stands, or a part of it
@@ -38,7 +48,7 @@ class ReadSource : public BlockSource {
  public:
   ReadSource(SystemFile& file, std::size_t block)
       : file_(&file), block_(block), end_(file.Length() ? file.Length() : UINT64_MAX) {
-    Buffer& buffer = SharedBuffer();
+    ReadBuffer& buffer = SharedBuffer();
     // After a very long line was held whole, the memory goes back.
     if (buffer.capacity > 4 * block_) {
       buffer.bytes.reset();
@@ -52,7 +62,7 @@ class ReadSource : public BlockSource {
   }
 
   Bytes Advance(std::size_t keep, std::size_t more) override {
-    Buffer& buffer = SharedBuffer();
+    ReadBuffer& buffer = SharedBuffer();
     const std::size_t carry = size_ - std::min(keep, size_);
     if (carry && keep) std::memmove(buffer.bytes.get(), buffer.bytes.get() + keep, carry);
     buffer.Reserve(carry + more, carry);
@@ -113,6 +123,12 @@ class MappedSource : public BlockSource {
 };
 
 }  // namespace
+
+ThreadBuffer::ThreadBuffer() : own_(std::make_unique<ReadBuffer>()), previous_(CurrentBuffer()) {
+  CurrentBuffer() = own_.get();
+}
+
+ThreadBuffer::~ThreadBuffer() { CurrentBuffer() = previous_; }
 
 ScanTuning& TheScanTuning() {
   static ScanTuning tuning;

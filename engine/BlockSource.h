@@ -27,6 +27,21 @@ struct ScanTuning {
 };
 ScanTuning& TheScanTuning();
 
+struct ReadBuffer;
+// The buffer that the read sources of the thread that holds it read into, for as long as it is
+// held: every worker thread holds one while it runs, so that threads never share a buffer.
+class ThreadBuffer {
+ public:
+  ThreadBuffer();
+  ~ThreadBuffer();
+  ThreadBuffer(const ThreadBuffer&) = delete;
+  ThreadBuffer& operator=(const ThreadBuffer&) = delete;
+
+ private:
+  std::unique_ptr<ReadBuffer> own_;
+  ReadBuffer* previous_;
+};
+
 struct Bytes {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;

@@ -208,6 +208,7 @@ class PartScan {
   };
 
   void Work(unsigned k) {
+    ThreadBuffer buffer;
     Part& part = parts_[k];
     std::optional<RuntimeError> error;
     std::int64_t lineEnds = 0;

@@ -86,6 +86,7 @@ FileRecord SearchAhead::Take(Integer i) {
 }
 
 void SearchAhead::Work() {
+  ThreadBuffer buffer;
   for (;;) {
     std::size_t i;
     {

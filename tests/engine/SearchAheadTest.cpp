@@ -102,4 +102,24 @@ TEST_F(SearchAhead_, ManyThreadsGiveTheEffectsOfOneFileAfterAnother) {
   }
 }
 
+// Worker threads start and end with every run; a thread's end must leave the heap as it was
+// (the Windows build once corrupted it there). Lines longer than a read make the threads'
+// buffers grow.
+TEST_F(SearchAhead_, WorkersComeAndGoRunAfterRun) {
+  const std::string longLine = "ab " + std::string(300000, 'x') + "\r\n";
+  std::string lines;
+  for (int f = 0; f < 16; ++f) {
+    const std::string bytes = f % 4 ? "ab\r\nx ab\r\n" : longLine;
+    AddFile("w" + std::to_string(f) + ".txt", bytes);
+    lines += bytes;
+  }
+  behavior.Target(u"ab");
+  TheScanTuning().threads = 8;
+  for (int run = 0; run < 200; ++run) {
+    box.SetText(u"");
+    ASSERT_EQ(Tolva(behavior, &box), 28) << "run " << run;
+    ASSERT_EQ(Box(), lines) << "run " << run;
+  }
+}
+
 }  // namespace
