@@ -176,7 +176,8 @@ int Long(const char* name, std::uint64_t megabytes, std::uint64_t seed) {
       marked += here;
     }
     line += "\n";
-    std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(line.size(), size - written));
+    std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(line.size(), size - written));
     std::fwrite(line.data(), 1, take, out);
     written += take;
     ++count;

@@ -7,6 +7,7 @@
 #include "Win32.h"
 // shellapi.h builds on the types of windows.h.
 #include <shellapi.h>
+
 #include <utility>
 
 namespace platform {

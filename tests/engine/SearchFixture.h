@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
 #include "BlockSource.h"
+#include "Files.h"
 #include "RecordingDesktop.h"
 #include "TempDir.h"
 #include "Text.h"

@@ -127,10 +127,26 @@ TEST(Utf8Needle, AgreesWithTheDecodedLineOnRandomLines) {
                           "\xC4\xB1",
                           "I",
                           "i"};
-  const Text targets[] = {u"a",        u"s",        u"\u017f",   u"\u00e9",         u"\u00c9a",
-                          u"\xDCC3",   u"\xDCA9s",  u"\xDC80",   u"\U0001F600",     u"\u20ac ",
-                          u"S\u00e9",  u"\u0131",   u"aS\u00c9", u"\U00010080",     u"ss",
-                          u"aA\u00e9", u"\u00e9aa", u"\xDCA9" u"aa", u"a\u00c9aA\u017f"};
+  const Text targets[] = {u"a",
+                          u"s",
+                          u"\u017f",
+                          u"\u00e9",
+                          u"\u00c9a",
+                          u"\xDCC3",
+                          u"\xDCA9s",
+                          u"\xDC80",
+                          u"\U0001F600",
+                          u"\u20ac ",
+                          u"S\u00e9",
+                          u"\u0131",
+                          u"aS\u00c9",
+                          u"\U00010080",
+                          u"ss",
+                          u"aA\u00e9",
+                          u"\u00e9aa",
+                          u"\xDCA9"
+                          u"aa",
+                          u"a\u00c9aA\u017f"};
   std::uint32_t seed = 12345;
   auto random = [&seed](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
