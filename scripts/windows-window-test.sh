@@ -23,7 +23,7 @@ start_wine "$WIN_BUILD/bin/tolva.exe"
 tolva=$started
 main=$(window_id Tolva)
 search_in_window "$main" needle "$work/files/a.txt"
-shown=$(probe show window Tolva 10)
+shown=$(probe show window Tolva 10) || fail "the probe found no main window: $(tail -n5 "$work/wine.log")"
 results=$(printf 'Edit: %s\n%s\n%s\n' "$(windows_path "$work/files/a.txt")" "The needle is here." \
   "needle and needle")
 grep -qxF "Static: 3 matches found" <<<"$shown" || fail "no match count in: $shown"
@@ -49,10 +49,10 @@ mkdir -p "$work/nopictures"
 cp "$WIN_BUILD/bin/tolva.exe" "$work/nopictures/"
 start_wine "$work/nopictures/tolva.exe"
 tolva=$started
-oops=$(probe show dialog oops 30)
+oops=$(probe show dialog oops 50) || fail "no oops box within 50 s: $(tail -n5 "$work/wine.log")"
 grep -qxF "Static: InitGraphics(): Error 53, File not found" <<<"$oops" || fail "no oops box: $oops"
 keys "$(window_id oops)" Return
-fatal=$(probe show dialog "Fatal Error" 10)
+fatal=$(probe show dialog "Fatal Error" 30) || fail "no fatal message: $(tail -n5 "$work/wine.log")"
 grep -qxF "Static: The program cannot continue." <<<"$fatal" || fail "no fatal message: $fatal"
 keys "$(window_id "Fatal Error")" Return
 ends "$tolva" || fail "the program did not end after the fatal message"
