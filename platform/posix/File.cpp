@@ -180,6 +180,10 @@ File::File(const Text& name, Access access) {
     if ((st.st_mode & kNoWrite) == 0) Raise(Err::PathFileAccessError);
     if (access == Access::Output && ftruncate(fd, 0) != 0) Raise(WriteErrorNumber(errno));
   }
+  // A searched file is read from its beginning to its end: a larger read-ahead window keeps
+  // the disk ahead of the scan when the file is not in memory.
+  if (access == Access::Read && kind_ == FileKind::Regular)
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   // Waiting was only to be avoided while opening; writes and reads now take their time.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   length_ = kind_ == FileKind::Regular && access != Access::Output
