@@ -12,44 +12,17 @@ tolva_install_missing "${TOLVA_WINDOWS_PACKAGES[@]}" "${TOLVA_TEST_PACKAGES[@]}"
 WIN_BUILD=${1:-$TOLVA_ROOT/build-win}
 MSI=$WIN_BUILD/Tolva-1.01-x64.msi
 PROBE=$WIN_BUILD/bin/tolva_window_probe.exe
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
+source "$TOLVA_ROOT/scripts/wine-window.sh"
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
 [ -f "$MSI" ] && [ -f "$PROBE" ] || fail "no $MSI or $PROBE: build with scripts/windows-test.sh"
 window=0
 [ -f "$WIN_BUILD/bin/tolva.exe" ] && window=1
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-install.XXXXXX")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
-# No Mono or Gecko, and no menu entries or file types for the desktop this runs on.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export XDG_DATA_HOME=$work/xdg-data XDG_CONFIG_HOME=$work/xdg-config
-xvfb=
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-
-echo "Preparing a Wine prefix in $WINEPREFIX for the installer"
-"$WINE" wineboot -i >/dev/null 2>&1
-"$WINESERVER" -w
+# A fresh Wine prefix on a private X display, removed when the test ends.
+wine_window_setup
 
 wine() { timeout 120 "$WINE" "$@"; }
 probe() { wine "$PROBE" "$@" | tr -d '\r'; }
-# Wine's drive Z: is the Linux root.
-windows_path() { echo "Z:${1//\//\\}"; }
 drive_c=$WINEPREFIX/drive_c
 installed=$drive_c/"Program Files/Tolva"
 programs=("$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
@@ -118,14 +91,6 @@ ours() {
   return 1
 }
 
-# Waits up to ten seconds for a process to end.
-ended() {
-  for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 if [ $window = 1 ]; then
   # 2. The installed window program registers the association and says so.
@@ -135,7 +100,7 @@ if [ $window = 1 ]; then
   grep -qxF "Static: File association created for .tlv extension" <<<"$box" ||
     fail "tolva.exe -o said: $box"
   probe close dialog Tolva >/dev/null
-  ended $pid || fail "tolva.exe -o did not end after its message box"
+  ends $pid || fail "tolva.exe -o did not end after its message box"
   association=$(wine reg query 'HKCR\.tlv' /ve; wine reg query 'HKCR\tolva.exe.Document' /ve
     wine reg query 'HKCR\tolva.exe.Document\shell\open\command' /ve)
   association=$(tr -d '\r' <<<"$association" | grep REG_SZ | sed 's/^ *(Default) *REG_SZ *//')
@@ -156,7 +121,7 @@ if [ $window = 1 ]; then
   [ "$command" = 'c:\program Files\Tolva\tolva.exe -f C:\tlvtest\find.tlv' ] ||
     fail "the shell started: $command"
   probe close window Tolva >/dev/null
-  ended "$pid" || kill "$pid"
+  ends "$pid" || kill "$pid"
   echo "The shell opened find.tlv with: $command"
 else
   echo "No tolva.exe in this build yet: the association and the shell's open are not tried"
