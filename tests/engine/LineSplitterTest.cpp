@@ -1,6 +1,5 @@
 // The block scanner against a plain reading of the line rules, one character at a time, on many
 // small random files, with every block size and every instruction set.
-#include <random>
 
 #include "ByteSearch.h"
 #include "LineRules.h"
@@ -61,13 +60,6 @@ class Lines_ : public SearchFixture {
     return same;
   }
 
-  std::mt19937 random{20261222};
-  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
-  std::string Bytes(const std::string& alphabet, int length) {
-    std::string s;
-    for (int i = 0; i < length; ++i) s += alphabet[Pick(static_cast<int>(alphabet.size()))];
-    return s;
-  }
   Options RandomOptions() {
     Options o;
     static const Text letters = u"abAB \n\u00e9\u00c9";

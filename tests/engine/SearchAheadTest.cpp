@@ -1,7 +1,6 @@
 // Many files searched on worker threads: with 2 and with many threads, every effect is that of
 // one thread searching one file after another (which the reference-model tests check).
 #include <filesystem>
-#include <random>
 
 #include "SearchFixture.h"
 
@@ -18,14 +17,6 @@ struct Effects {
 
 class SearchAhead_ : public SearchFixture {
  protected:
-  std::mt19937 random{20261222};
-  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
-  std::string Bytes(const std::string& alphabet, int length) {
-    std::string s;
-    for (int i = 0; i < length; ++i) s += alphabet[Pick(static_cast<int>(alphabet.size()))];
-    return s;
-  }
-
   Effects Run(unsigned threads, const std::string& resultsBefore) {
     TheScanTuning().threads = threads;
     box.SetText(u"");

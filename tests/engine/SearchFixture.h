@@ -3,6 +3,7 @@
 // a string box, and a recorder in place of the desktop.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ class SearchFixture : public ::testing::Test {
     behavior.Target(target);
     return Tolva(behavior, &box);
   }
+  // Random choices for the tests that compare paths on many generated files: the same seed in
+  // every test, so a failure repeats.
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+  std::string Bytes(const std::string& alphabet, int length) {
+    std::string s;
+    for (int i = 0; i < length; ++i) s += alphabet[Pick(static_cast<int>(alphabet.size()))];
+    return s;
+  }
+
   std::string Box() const { return ToUtf8(box.GetText()); }
   std::string Name(const std::string& leaf) const { return ToUtf8(dir.Name(leaf)); }
 
@@ -52,4 +62,5 @@ class SearchFixture : public ::testing::Test {
   RecordingDesktop desktop;
   StringSink box;
   clsBehavior behavior;
+  std::mt19937 random{20261222};
 };
