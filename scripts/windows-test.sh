@@ -9,8 +9,6 @@ tolva_install_missing "${TOLVA_WINDOWS_PACKAGES[@]}" xvfb
 
 LINUX_BUILD=${1:-$TOLVA_ROOT/build}
 WIN_BUILD=${TOLVA_WINDOWS_BUILD:-$TOLVA_ROOT/build-win}
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
 
 tolva_build "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOLVA_ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DTOLVA_BUILD_UI=ON
@@ -23,33 +21,10 @@ for exe in "$WIN_BUILD"/bin/*.exe; do
   fi
 done
 
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tolva-wine.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all
-# Wine takes the ANSI code page from the locale; this one gives Windows-1252, the code page the
-# Linux build uses, so both builds read and write the same bytes.
-export LC_ALL=C.UTF-8
-# No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb=
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-
-# The window's binding tests make windows: they run on a private X display.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINEPREFIX.display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$WINEPREFIX.display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$WINEPREFIX.display")
-rm -f "$WINEPREFIX.display"
-
-echo "Preparing a Wine prefix in $WINEPREFIX"
-"$WINE" wineboot -i >/dev/null 2>&1
-# A program that crashes says so and ends, instead of waiting on a crash dialog on the display.
-"$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-"$WINESERVER" -w
+# A fresh Wine prefix, removed afterwards, on a private X display: the window's binding tests
+# make windows.
+source "$TOLVA_ROOT/scripts/wine-window.sh"
+wine_window_setup
 
 echo "Running the Windows tests under Wine"
 # A program that hangs under Wine fails after a while instead of holding up the run.

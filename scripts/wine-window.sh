@@ -12,6 +12,8 @@ wine_window_setup() {
     trap 'rm -rf "$work"' EXIT
     return 0
   fi
+  # Wine takes the ANSI code page from the locale; this one gives Windows-1252, the code page
+  # the Linux build uses, so both builds read and write the same bytes.
   export WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
   # No Mono or Gecko, and no menu entries or file types for the desktop this runs on.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
