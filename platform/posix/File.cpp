@@ -181,11 +181,15 @@ File::File(const Text& name, Access access) {
     if (access == Access::Output && ftruncate(fd, 0) != 0) Raise(WriteErrorNumber(errno));
   }
   // A searched file is read from its beginning to its end: a larger read-ahead window keeps
-  // the disk ahead of the scan when the file is not in memory.
-  if (access == Access::Read && kind_ == FileKind::Regular)
+  // the disk ahead of the scan when the file is not in memory. A file within the system's usual
+  // read-ahead (128 KiB) is read in one go and gains nothing from it.
+  constexpr off_t kUsualReadAhead = 128 << 10;
+  if (access == Access::Read && kind_ == FileKind::Regular && st.st_size > kUsualReadAhead)
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  // Waiting was only to be avoided while opening; writes and reads now take their time.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Waiting was only to be avoided while opening; writes and reads now take their time. A
+  // regular file never waits either way (the flag means nothing to it), which spares a small
+  // file two calls.
+  if (kind_ != FileKind::Regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   length_ = kind_ == FileKind::Regular && access != Access::Output
                 ? static_cast<std::uint64_t>(st.st_size)
                 : 0;
