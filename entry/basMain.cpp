@@ -80,7 +80,7 @@ void Run(const MainWindowProvider& mainWindow, const Text& arguments) {
 }  // namespace
 
 void Main(const MainWindowProvider& mainWindow, const Text& arguments) {
-  gVersion = u"1.01";
+  gVersion = ProgramVersion();
   try {
     try {
       Run(mainWindow, arguments);
