@@ -332,7 +332,7 @@ TEST_F(OptionsFile, ANameTheCodePageCannotHoldIsRefusedAndTheOldFileStays) {
     EXPECT_FALSE(fs::exists(dir.path() / "new.tlv")) << c.what;
   }
   std::vector<std::string> left;
-  for (auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  for (auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"keep.tlv"}) << "no temporary file is left";
 
   // What the code page holds is saved; a search text it cannot hold is not a name.
