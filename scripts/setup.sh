@@ -48,6 +48,8 @@ TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info xdg-util
   libfile-mimeinfo-perl libglib2.0-bin)
 # test.sh checks the sources' layout (scripts/format-check.sh).
 TOLVA_TEST_PACKAGES+=(clang-format)
+# The window is also read as a screen reader reads it, through the accessibility bus.
+TOLVA_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-pyatspi)
 
 # The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
 # with libFuzzer and the sanitizers' run-time libraries.
