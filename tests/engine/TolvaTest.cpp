@@ -63,15 +63,38 @@ TEST_F(Tolva_, RunTotalBeyond32767IsReportedAsTolvasOwn) {
   EXPECT_EQ(dir.Read("out.txt").size(), 20000u * 5);  // both files' lines were written
 }
 
-TEST_F(Tolva_, ListTooLongToCountIsReportedAsTolvasOwn) {
-  for (int i = 0; i < 32768; ++i) behavior.FileAdd(u"");
-  behavior.Target(u"cat");
-  ToResultsFile("out.txt", false);
-  EXPECT_EQ(Tolva(behavior, &box), 0);
-  ASSERT_EQ(desktop.Texts().size(), 1u);
-  EXPECT_EQ(desktop.Texts()[0], "Tolva(): Error 6, Overflow");
-  EXPECT_FALSE(FileIsOpen(2));
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out.txt"));
+// The longest list is searched to its end, on one thread and on several; one entry more is an
+// overflow before anything is searched.
+TEST_F(Tolva_, LongestListIsSearchedAndOneMoreIsReportedAsTolvasOwn) {
+  const Text name = dir.Write("a.txt", "cat\r\n");
+  const struct {
+    int entries;
+    Integer total;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {32766, 32766, {}},
+      {32767, 32767, {}},
+      {32768, 0, {"Tolva(): Error 6, Overflow"}},
+  };
+  for (const auto& c : cases) {
+    for (unsigned threads : {1u, 4u}) {
+      Reset();
+      TheScanTuning().threads = threads;
+      for (int i = 0; i < c.entries; ++i) behavior.FileAdd(name);
+      behavior.Target(u"cat");
+      ToResultsFile("out.txt", false);
+      std::string lines;
+      for (int i = 0; i < c.total; ++i) lines += "cat\r\n";
+      const std::string where =
+          std::to_string(c.entries) + " entries, " + std::to_string(threads) + " threads";
+      EXPECT_EQ(Tolva(behavior, &box), c.total) << where;
+      EXPECT_EQ(desktop.Texts(), c.messages) << where;
+      EXPECT_TRUE(Box() == lines) << where;
+      EXPECT_TRUE(dir.Read("out.txt") == lines) << where;
+      EXPECT_FALSE(FileIsOpen(1)) << where;
+      EXPECT_FALSE(FileIsOpen(2)) << where;
+    }
+  }
 }
 
 TEST_F(Tolva_, ResultsFileReplacedOrAppendedTo) {
