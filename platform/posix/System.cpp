@@ -43,6 +43,12 @@ unsigned UsableProcessors() {
   return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
+Text ExecutablePath() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? Text() : FromUtf8(exe.string());
+}
+
 Text ExecutableDirectory() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
