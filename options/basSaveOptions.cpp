@@ -26,27 +26,33 @@ Text RealTarget(const Text& name) {
   return ec ? name : platform::PathText(real);
 }
 
+// A name is written in the code page; one the code page cannot hold would come back with '?' in
+// its place, naming another file or none, so it is refused before anything is written.
 std::string Rendered(const clsBehavior& behavior) {
   std::string out;
   auto line = [&out](const Text& text) {
     out += ToCodePage(text);
     out += "\r\n";
   };
+  auto name = [&line](const Text& text) {
+    if (!CodePageHolds(text)) Raise(Err::BadFileNameOrNumber);
+    line(text);
+  };
   line(AppTitle() + u" version = " + gVersion);
   line(BooleanText(behavior.CaseSensitive()));
   line(PrintedInteger(behavior.DisplayFileNames()));
   line(BooleanText(behavior.DisplayLineNumbers()));
   line(BooleanText(behavior.DisplayLineOfText()));
-  line(behavior.FileToSearch());
+  name(behavior.FileToSearch());
   line(PrintedInteger(behavior.MatchesPerLine()));
   line(BooleanText(behavior.MatchWholeWordsOnly()));
   line(BooleanText(behavior.OpenResultsFile()));
-  line(behavior.OutputFile());
+  name(behavior.OutputFile());
   line(BooleanText(behavior.OutputToFile()));
   line(BooleanText(behavior.OutputToForm()));
   line(behavior.Target());
   line(BooleanText(behavior.AppendToOutputFile()));
-  for (const Text& name : behavior.Files()) line(name);
+  for (const Text& file : behavior.Files()) name(file);
   return out;
 }
 

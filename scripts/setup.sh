@@ -29,6 +29,8 @@ TOLVA_BUILD_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 # own opener and GNOME's).
 TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info xdg-utils
   libfile-mimeinfo-perl libglib2.0-bin)
+# The window is also read as a screen reader reads it, through the accessibility bus.
+TOLVA_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-pyatspi)
 
 # The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
 # with libFuzzer and the sanitizers' run-time libraries.

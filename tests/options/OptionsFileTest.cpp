@@ -298,3 +298,50 @@ TEST_F(OptionsFile, AReadOnlyFileIsLeftAlone) {
             std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});
   EXPECT_EQ(dir.Read("ro.tlv"), "old");
 }
+
+// A name that the code page cannot hold would come back as another name: the save is refused and
+// the old file stays; the search text is no name and is written as the code page holds it.
+TEST_F(OptionsFile, ANameTheCodePageCannotHoldIsRefusedAndTheOldFileStays) {
+  ScopedUtf8CodePage windows1252(false);
+  const std::string old = "Tolva version = 1.00\r\nold content\r\n";
+  struct Case {
+    const char* what;
+    void (*set)(clsBehavior&);
+  };
+  const Case cases[] = {
+      {"a file to search", [](clsBehavior& b) { b.FileAdd(u"C:\\Suche\\\u03a9.txt"); }},
+      {"the last file",
+       [](clsBehavior& b) {
+         b.FileAdd(u"a.txt");
+         b.FileAdd(u"\u65e5\u672c.txt");
+       }},
+      {"the results file", [](clsBehavior& b) { b.OutputFile(u"C:\\\u0159.txt"); }},
+      {"the name being typed", [](clsBehavior& b) { b.FileToSearch(u"\u0431.txt"); }},
+  };
+  for (const Case& c : cases) {
+    desktop.messages.clear();
+    const Text name = dir.Write("keep.tlv", old);
+    clsBehavior b = Everything();
+    c.set(b);
+    SaveOptions(name, b);
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"SaveOptions(): Error 52, Bad file name or number"})
+        << c.what;
+    EXPECT_EQ(dir.Read("keep.tlv"), old) << c.what;
+    SaveOptions(dir.Name("new.tlv"), b);
+    EXPECT_FALSE(fs::exists(dir.path() / "new.tlv")) << c.what;
+  }
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"keep.tlv"}) << "no temporary file is left";
+
+  // What the code page holds is saved; a search text it cannot hold is not a name.
+  desktop.messages.clear();
+  clsBehavior held;
+  held.FileAdd(u"caf\u00e9 \u20ac.txt");
+  held.Target(u"\u03a9");
+  SaveOptions(dir.Name("held.tlv"), held);
+  EXPECT_TRUE(desktop.messages.empty());
+  const std::string saved = dir.Read("held.tlv");
+  EXPECT_EQ(saved.substr(saved.size() - 22), "?\r\nFalse\r\ncaf\xE9 \x80.txt\r\n");
+}

@@ -35,6 +35,8 @@ class Binding : public ControlView {
 
  private:
   void Place();
+  // Gives the widget the control's accessible name and description.
+  void Describe();
 };
 
 // Makes the binding and widget for a control; the widget goes into parent.
