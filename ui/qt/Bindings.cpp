@@ -440,6 +440,13 @@ class TabContainerBinding : public Binding {
     QObject::connect(w->bar, &QTabBar::currentChanged, w,
                      [this](int tab) { User("Click", [this, tab] { tabs_.UserSelectTab(tab); }); });
   }
+  bool CycleTab(bool back) override {
+    int tabs = tabs_.Tabs();
+    if (tabs < 2 || !control_->Enabled()) return false;
+    int tab = (tabs_.Tab() + (back ? tabs - 1 : 1)) % tabs;
+    User("Click", [this, tab] { tabs_.UserSelectTab(tab); });
+    return true;
+  }
   QWidget* ChildArea(int tab) override {
     auto& pages = static_cast<TabWidget*>(widget_)->pages;
     return pages.at(std::clamp<size_t>(tab, 0, pages.size() - 1));
