@@ -270,7 +270,7 @@ class PartScan {
 
 }  // namespace
 
-ScanSettings ScanSettings::Of(clsBehavior& behavior) {
+ScanSettings ScanSettings::Of(const clsBehavior& behavior) {
   ScanSettings s;
   s.rules = MatchRules{behavior.MatchWholeWordsOnly() != False, behavior.MatchesPerLine()};
   s.numbered = behavior.DisplayLineNumbers() != False;

@@ -42,11 +42,10 @@ class Recorder : public QualifiedLines {
 
 }  // namespace
 
-SearchAhead::SearchAhead(clsBehavior& behavior, const Needle& needle, Integer count,
-                         unsigned threads)
-    : needle_(needle), settings_(ScanSettings::Of(behavior)), names_(behavior.Files()) {
+SearchAhead::SearchAhead(SearchRun& run, Integer count, unsigned threads)
+    : needle_(run.TheNeedle()), settings_(run.Settings().scan), names_(run.Behavior().Files()) {
   if (threads < 2 || count < 2) return;
-  if (behavior.OutputToFile() != False) resultsFile_ = behavior.OutputFile();
+  if (run.Settings().toFile) resultsFile_ = run.Behavior().OutputFile();
   replay_ =
       std::make_unique<OrderedReplay<FileRecord>>(static_cast<std::size_t>(count), kBufferedLimit);
   const unsigned n = std::min<unsigned>(threads, static_cast<unsigned>(count));

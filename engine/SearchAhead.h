@@ -14,6 +14,7 @@
 #include "ByteSearch.h"
 #include "FileScan.h"
 #include "OrderedReplay.h"
+#include "ResultWriter.h"
 #include "RuntimeError.h"
 #include "Types.h"
 #include "clsBehavior.h"
@@ -30,8 +31,9 @@ struct FileRecord {
 
 class SearchAhead {
  public:
-  // Starts the workers when there are at least two files and more than one thread.
-  SearchAhead(clsBehavior& behavior, const Needle& needle, Integer count, unsigned threads);
+  // Starts the workers for the first count files of the run's list when there are at least two
+  // files and more than one thread.
+  SearchAhead(SearchRun& run, Integer count, unsigned threads);
   // Stops the workers (a run that ends early) and waits for them.
   ~SearchAhead();
   SearchAhead(const SearchAhead&) = delete;
@@ -46,7 +48,7 @@ class SearchAhead {
   FileRecord Search(std::size_t i) const;
 
   const Needle& needle_;
-  const ScanSettings settings_;
+  const ScanSettings& settings_;
   const std::vector<Text>& names_;  // the list's own: the run changes no name while it goes
   Text resultsFile_;                // empty unless results go to a file
 
