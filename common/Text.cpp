@@ -82,6 +82,8 @@ std::string ToCodePage(const Text& text) {
   return out;
 }
 
+bool CodePageHolds(const Text& text) { return FromCodePage(ToCodePage(text)) == text; }
+
 void SetUpperCaseMapping(CaseMapping upper, CaseMapping lower) {
   gUpper = upper ? upper : &BuiltinUpper;
   gLower = lower ? lower : &BuiltinLower;

@@ -33,6 +33,9 @@ Text FromCodePage(std::string_view bytes);
 // Characters without a byte in the code page become '?' (in UTF-8: lone surrogates other than
 // the stand-ins of single bytes).
 std::string ToCodePage(const Text& text);
+// Whether the code page has bytes for every character of the text, so that ToCodePage puts no
+// '?' in the place of one.
+bool CodePageHolds(const Text& text);
 
 // One character in, one character out: the length of a text never changes.
 using CaseMapping = char16_t (*)(char16_t);

@@ -52,7 +52,8 @@ SearchAhead::SearchAhead(clsBehavior& behavior, const Needle& needle, Integer co
     : needle_(needle), settings_(ScanSettings::Of(behavior)) {
   if (threads < 2 || count < 2) return;
   names_.reserve(static_cast<std::size_t>(count));
-  for (Integer i = 1; i <= count; ++i) names_.push_back(behavior.FileGet(i));
+  // The counter is wider than a list position: a list of 32,767 entries ends past the last.
+  for (int i = 1; i <= count; ++i) names_.push_back(behavior.FileGet(static_cast<Integer>(i)));
   if (behavior.OutputToFile() != False) resultsFile_ = behavior.OutputFile();
   records_.resize(names_.size());
   ready_.assign(names_.size(), false);

@@ -14,22 +14,6 @@
 
 namespace {
 
-// Split at every single blank: two blanks in a row give an empty piece; no text, no pieces.
-std::vector<Text> SplitArguments(const Text& text) {
-  std::vector<Text> pieces;
-  if (text.empty()) return pieces;
-  size_t start = 0;
-  for (;;) {
-    size_t blank = text.find(u' ', start);
-    if (blank == Text::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
-    }
-    pieces.push_back(text.substr(start, blank - start));
-    start = blank + 1;
-  }
-}
-
 // A name that begins like a switch is refused. Where "/" is the path separator it begins every
 // absolute path, so there only "-" marks a switch.
 bool LooksLikeSwitch(const Text& name) {
@@ -37,9 +21,8 @@ bool LooksLikeSwitch(const Text& name) {
   return name[0] == u'-' || (name[0] == u'/' && platform::PathSeparator() != u'/');
 }
 
-void Run(const MainWindowProvider& mainWindow, const Text& arguments) {
+void Run(const MainWindowProvider& mainWindow, const std::vector<Text>& pieces) {
   std::unique_ptr<clsBehavior> loaded;  // Main's own settings object, made at the first -f
-  std::vector<Text> pieces = SplitArguments(arguments);
   const size_t count = pieces.size();
   for (size_t i = 0; i < count; ++i) {
     Text piece = LCase(pieces[i]);
@@ -79,8 +62,34 @@ void Run(const MainWindowProvider& mainWindow, const Text& arguments) {
 
 }  // namespace
 
-void Main(const MainWindowProvider& mainWindow, const Text& arguments) {
-  gVersion = u"1.01";
+std::vector<Text> SplitArguments(const Text& text) {
+  std::vector<Text> pieces;
+  if (text.empty()) return pieces;
+  size_t at = 0;
+  for (;;) {
+    Text piece;
+    if (at < text.size() && text[at] == u'"') {
+      // A quoted name runs to the next quote, blanks and all; unclosed, to the end.
+      size_t close = text.find(u'"', at + 1);
+      if (close == Text::npos) {
+        pieces.push_back(text.substr(at + 1));
+        return pieces;
+      }
+      piece = text.substr(at + 1, close - at - 1);
+      at = close + 1;
+    }
+    size_t blank = text.find(u' ', at);
+    if (blank == Text::npos) {
+      pieces.push_back(piece + text.substr(at));
+      return pieces;
+    }
+    pieces.push_back(piece + text.substr(at, blank - at));
+    at = blank + 1;
+  }
+}
+
+void Main(const MainWindowProvider& mainWindow, const std::vector<Text>& arguments) {
+  gVersion = ProgramVersion();
   try {
     try {
       Run(mainWindow, arguments);

@@ -2,6 +2,7 @@
 // The program's entry: sets the version, works through the command line and shows the main
 // window. It reaches the main window only through MainWindow, created at its first use.
 #include <functional>
+#include <vector>
 
 #include "Types.h"
 #include "clsBehavior.h"
@@ -20,5 +21,12 @@ class MainWindow {
 using MainWindowProvider = std::function<MainWindow&()>;
 
 // Returns when the window has been shown, or when the program has ended (ProgramHasEnded()).
-// The argument text is the command line's, after the program's name.
-void Main(const MainWindowProvider& mainWindow, const Text& arguments);
+// The pieces are the command line's, after the program's name: on Windows its argument text as
+// SplitArguments splits it, on Linux each argument the program was given, whole.
+void Main(const MainWindowProvider& mainWindow, const std::vector<Text>& arguments);
+
+// The pieces of a Windows argument text: split at every single blank, so that two blanks in a
+// row give an empty piece and no text gives none, except that a piece that begins with a double
+// quote runs to the next one, blanks and all (to the end when there is none). The quotes are no
+// part of the piece; what follows the closing quote up to the next blank still is.
+std::vector<Text> SplitArguments(const Text& text);

@@ -17,36 +17,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file the name stands for: through a symbolic link, so that the link stays a link.
-Text RealTarget(const Text& name) {
-  const fs::path path = platform::NativePath(name);
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(path, ec))) return name;
-  fs::path real = fs::canonical(path, ec);
-  return ec ? name : platform::PathText(real);
-}
-
+// A name is written in the code page; one the code page cannot hold would come back with '?' in
+// its place, naming another file or none, so it is refused before anything is written.
 std::string Rendered(const clsBehavior& behavior) {
   std::string out;
   auto line = [&out](const Text& text) {
     out += ToCodePage(text);
     out += "\r\n";
   };
+  auto name = [&line](const Text& text) {
+    if (!CodePageHolds(text)) Raise(Err::BadFileNameOrNumber);
+    line(text);
+  };
   line(AppTitle() + u" version = " + gVersion);
   line(BooleanText(behavior.CaseSensitive()));
   line(PrintedInteger(behavior.DisplayFileNames()));
   line(BooleanText(behavior.DisplayLineNumbers()));
   line(BooleanText(behavior.DisplayLineOfText()));
-  line(behavior.FileToSearch());
+  name(behavior.FileToSearch());
   line(PrintedInteger(behavior.MatchesPerLine()));
   line(BooleanText(behavior.MatchWholeWordsOnly()));
   line(BooleanText(behavior.OpenResultsFile()));
-  line(behavior.OutputFile());
+  name(behavior.OutputFile());
   line(BooleanText(behavior.OutputToFile()));
   line(BooleanText(behavior.OutputToForm()));
   line(behavior.Target());
   line(BooleanText(behavior.AppendToOutputFile()));
-  for (const Text& name : behavior.Files()) line(name);
+  for (const Text& file : behavior.Files()) name(file);
   return out;
 }
 
@@ -102,7 +99,9 @@ void SaveInPlace(const Text& target, const std::string& bytes) {
 
 void Save(const Text& fileName, const clsBehavior& behavior) {
   if (fileName.empty()) Raise(Err::PathFileAccessError);
-  const Text target = RealTarget(fileName);
+  // Through a link the file it names is replaced, and the link stays a link; a link that the
+  // kernel's protected rules would not follow is refused.
+  const Text target = platform::WrittenFileName(fileName);
   const fs::path targetPath = platform::NativePath(target);
   if (targetPath.filename().empty()) Raise(Err::PathFileAccessError);
   std::error_code ec;

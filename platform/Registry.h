@@ -38,6 +38,9 @@ class Registry {
   // data is stored as given, byte for byte.
   virtual Long SetValueEx(RegKey key, const Text& valueName, std::uint32_t type,
                           const std::vector<std::uint8_t>& data) = 0;
+  // The wide form: a text's data is UTF-16, least significant byte first, with its 0 character.
+  virtual Long SetValueExW(RegKey key, const Text& valueName, std::uint32_t type,
+                           const std::vector<std::uint8_t>& data) = 0;
   // On entry size is the capacity of data (which is at least that long); on return it is the
   // value's length. A value longer than the capacity gives 234 and copies nothing.
   virtual Long QueryValueEx(RegKey key, const Text& valueName, std::uint32_t& type,

@@ -31,6 +31,8 @@ std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer);
 
 // The directory of the running executable, without a trailing separator.
 Text ExecutableDirectory();
+// The running executable's full path (on Windows, the module's own name).
+Text ExecutablePath();
 
 // The argument text of the command line: what follows the program's name. POSIX keeps the
 // arguments main() was given (RememberArguments) joined by single spaces.

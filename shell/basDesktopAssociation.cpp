@@ -18,7 +18,8 @@ namespace {
 
 // The new content goes to a file of its own, created afresh (never through a planted link),
 // and takes the old one's place only when it is complete. A link at the target is followed, so
-// a mimeapps.list kept elsewhere and linked in stays where it is.
+// a mimeapps.list kept elsewhere and linked in stays where it is. A file replaced keeps its
+// permissions (a private one is never readable by others, not even for a moment).
 bool ReplaceFile(const fs::path& target, const std::string& content) {
   std::error_code ec;
   fs::path real = target;
@@ -26,6 +27,8 @@ bool ReplaceFile(const fs::path& target, const std::string& content) {
     real = fs::weakly_canonical(target, ec);
     if (ec) return false;
   }
+  const fs::file_status old = fs::status(real, ec);
+  const bool replacing = fs::is_regular_file(old);
   std::random_device random;
   for (int attempt = 0; attempt < 8; ++attempt) {
     fs::path temporary = real;
@@ -39,7 +42,12 @@ bool ReplaceFile(const fs::path& target, const std::string& content) {
       if (fs::exists(fs::symlink_status(temporary, ec))) continue;
       return false;
     }
-    bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    bool kept = true;
+    if (replacing) {
+      fs::permissions(temporary, old.permissions(), ec);
+      kept = !ec;
+    }
+    bool written = kept && std::fwrite(content.data(), 1, content.size(), f) == content.size();
     written = std::fclose(f) == 0 && written;
     if (written) fs::rename(temporary, real, ec);
     if (!written || ec) {
@@ -155,6 +163,10 @@ std::string DesktopExecArgument(const Text& program) {
 std::string WithDefaultApplication(const std::string& list, const std::string& mimeType,
                                    const std::string& entry) {
   const std::string line = mimeType + "=" + entry + ";";
+  // Lines that are added end as the file's first line ends.
+  const std::size_t firstEnd = list.find('\n');
+  const std::string eol =
+      firstEnd != std::string::npos && firstEnd > 0 && list[firstEnd - 1] == '\r' ? "\r\n" : "\n";
   auto trimmed = [](std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
@@ -177,8 +189,10 @@ std::string WithDefaultApplication(const std::string& list, const std::string& m
     } else if (inGroup) {
       std::size_t eq = text.find('=');
       if (eq != std::string::npos && trimmed(text.substr(0, eq)) == mimeType) {
+        // The line replaced keeps its own end.
+        const bool crlf = end != std::string::npos && end > start && list[end - 1] == '\r';
         std::string out = list.substr(0, start) + line;
-        return out + (end == std::string::npos ? "" : "\n") + list.substr(next);
+        return out + (end == std::string::npos ? "" : crlf ? "\r\n" : "\n") + list.substr(next);
       }
       if (!text.empty()) insertAt = next;
     }
@@ -186,13 +200,13 @@ std::string WithDefaultApplication(const std::string& list, const std::string& m
   }
   if (groupSeen) {
     std::string before = list.substr(0, insertAt);
-    if (!before.empty() && before.back() != '\n') before += '\n';
-    return before + line + "\n" + list.substr(insertAt);
+    if (!before.empty() && before.back() != '\n') before += eol;
+    return before + line + eol + list.substr(insertAt);
   }
   std::string out = list;
-  if (!out.empty() && out.back() != '\n') out += '\n';
-  if (!out.empty()) out += '\n';
-  return out + "[Default Applications]\n" + line + "\n";
+  if (!out.empty() && out.back() != '\n') out += eol;
+  if (!out.empty()) out += eol;
+  return out + "[Default Applications]" + eol + line + eol;
 }
 
 Text ProgramPath(const Text& executable) {

@@ -28,6 +28,7 @@ std::string DesktopExecArgument(const Text& program);
 
 // mimeapps.list with the default application of mimeType set to entry: the line of the type in
 // the [Default Applications] group replaced, or added to that group, or the group added at the
-// end. Every other byte stays as it was.
+// end. Every other byte stays as it was. A replaced line keeps its own line end; added lines end
+// as the file's first line does (CR LF or LF).
 std::string WithDefaultApplication(const std::string& list, const std::string& mimeType,
                                    const std::string& entry);

@@ -5,6 +5,7 @@
 #include "Checked.h"
 #include "Convert.h"
 #include "RuntimeError.h"
+#include "System.h"
 #include "Text.h"
 #include "basDesktopAssociation.h"
 #include "basErrorHandler.h"
@@ -13,6 +14,11 @@ namespace {
 // Query and set values, create and enumerate subkeys, notify, create link.
 constexpr std::uint32_t kAccess = 0x3F;
 }  // namespace
+
+Text OpenCommand() {
+  // Quoted both: a blank in the program's path or in the document's must not split either.
+  return u"\"" + platform::ExecutablePath() + u"\" -f \"%1\"";
+}
 
 Long CreateRegistryKey(const Text& keyName, platform::RegKey root) {
   platform::RegistryKey key;
@@ -27,6 +33,14 @@ Long SetRegistryValue(platform::RegKey key, const Text& valueName, std::uint32_t
     if (!TryParseNumber(value, number)) Raise(Err::TypeMismatch);
     auto v = static_cast<std::uint32_t>(CLng(number));
     for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  } else if (!CodePageHolds(value)) {
+    // The wide function keeps what the code page would turn into '?': UTF-16 and a 0 character.
+    for (char16_t c : value) {
+      data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+      data.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    data.insert(data.end(), {0, 0});
+    return platform::TheRegistry().SetValueExW(key, valueName, valueType, data);
   } else {
     std::string bytes = ToCodePage(value);
     data.assign(bytes.begin(), bytes.end());
@@ -55,8 +69,7 @@ Boolean CreateFileAssociation(const Text& extension, const Text& executable) {
     step(SetKeyValue(u"." + extension, u"", documentClass, platform::kRegSz));
     step(CreateRegistryKey(command, platform::kClassesRoot));
     step(SetKeyValue(documentClass, u"", executable + u" Document", platform::kRegSz));
-    step(SetKeyValue(command, u"", u"c:\\program Files\\Tolva\\" + executable + u" -f %1",
-                     platform::kRegSz));
+    step(SetKeyValue(command, u"", OpenCommand(), platform::kRegSz));
     // Linux desktops read none of the registry: they learn of the files their own way.
     ok = CreateDesktopAssociation(extension, executable) && ok;
     return ToBoolean(ok);

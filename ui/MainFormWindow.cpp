@@ -6,7 +6,14 @@ namespace {
 class MainFormAdapter : public MainWindow {
  public:
   void ShowDebugLabel() override { MainForm().ShowDebugLabel(); }
-  void CopyFromBehavior(clsBehavior& pBehavior) override { MainForm().CopyFromBehavior(pBehavior); }
+  // The copy judges the Go button while the list still holds its blank start-up entry, and
+  // leaves the count as it was: both are judged again, so a loaded search can be run at once.
+  void CopyFromBehavior(clsBehavior& pBehavior) override {
+    frmTolva& form = MainForm();
+    form.CopyFromBehavior(pBehavior);
+    form.ShowSelectedFileCount();
+    form.UpdateGoButton();
+  }
   void Show() override { MainForm().Show(); }
 };
 }  // namespace

@@ -52,6 +52,7 @@ void frmAbout::Layout() {
 
   txteMail.Move(60, 2100, 5595, 315);
   txteMail.Locked(True);
+  txteMail.AccessibleName(u"E-mail");
   txteMail.Border(False);
   txteMail.BackColor(RGB(192, 192, 192));
   txteMail.SetFont({u"MS Sans Serif", 9.75, false});

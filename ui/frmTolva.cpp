@@ -104,20 +104,27 @@ void frmTolva::Layout() {
   lblMatchCount.TextAlignment(Alignment::Right);
   lblMatchCount.Visible(False);
   Put(picGo, nullptr, 0, 6960, 6240, 1335, 375);
+  picGo.AccessibleName(u"Go");
+  pb.AccessibleName(u"Progress");
 
   Control* tab = &tabMenu;
   Put(lblTarget, tab, 0, 120, 960, 1695, 255);
   lblTarget.Caption(u"Search For");
   lblTarget.SetFont(kHeading);
   Put(txtTarget, tab, 0, 120, 1320, 6855, 375);
+  txtTarget.LabelledBy(lblTarget);
   Put(lblSearchIn, tab, 0, 120, 1800, 1695, 255);
   lblSearchIn.Caption(u"Search In");
   lblSearchIn.SetFont(kHeading);
   Put(txtFileToSearch, tab, 0, 120, 2160, 6795, 375);
+  txtFileToSearch.LabelledBy(lblSearchIn);
   Put(picBrowse, tab, 0, 6960, 2160, 1335, 375);
+  picBrowse.AccessibleName(u"Browse");
   Put(cboFilesToSearch, tab, 0, 120, 2640, 6795, 360);
   cboFilesToSearch.ToolTipText(u"Files to be grepped");
+  cboFilesToSearch.LabelledBy(lblSearchIn);
   Put(picClear, tab, 0, 6960, 2640, 1335, 375);
+  picClear.AccessibleName(u"Clear");
   Put(lblResults, tab, 0, 120, 3000, 1695, 255);
   lblResults.Caption(u"Results");
   lblResults.SetFont(kHeading);
@@ -126,6 +133,7 @@ void frmTolva::Layout() {
   Put(txtResults, tab, 0, 60, 3300, 8415, 2715);
   txtResults.MultiLine(True);
   txtResults.Locked(True);
+  txtResults.LabelledBy(lblResults);
   Put(lblDebug, tab, 0, 3660, 480, 1755, 375);
   lblDebug.Caption(u"Debug");
   lblDebug.TextAlignment(Alignment::Center);
@@ -158,15 +166,18 @@ void frmTolva::Layout() {
   Label1.Caption(u"Require at least ");
   Put(txtMatchesPerLine, tab, 1, 2940, 3060, 495, 360);
   txtMatchesPerLine.TextAlignment(Alignment::Center);
+  txtMatchesPerLine.LabelledBy(Label1);
   Put(lblMinMatchesSuffix, tab, 1, 3480, 3180, 2295, 255);
   Put(cbMatchWholeWordsOnly, tab, 1, 1440, 3480, 3915, 315);
   cbMatchWholeWordsOnly.Caption(u"Match Whole Words Only");
   Put(cbOutputToFile, tab, 1, 1440, 3960, 2835, 255);
   cbOutputToFile.Caption(u"Save Search Results to File");
   Put(picBrowse1, tab, 1, 4440, 3870, 1335, 375);
+  picBrowse1.AccessibleName(u"Browse");
   Put(cmdGenerateOutputFile, tab, 1, 5880, 3870, 1755, 375);
   cmdGenerateOutputFile.Caption(u"Generate File Name");
   Put(txtOutputFile, tab, 1, 1740, 4320, 6555, 375);
+  txtOutputFile.AccessibleName(u"Results File");
   Put(cbAppendToOutputFile, tab, 1, 1740, 4740, 3855, 255);
   cbAppendToOutputFile.Caption(u"Append if the File Already Exists");
   Put(cbOpenResultsFile, tab, 1, 1740, 4980, 3915, 315);
@@ -397,10 +408,6 @@ void frmTolva::UpdateGoButton() {
   bool go = cboFilesToSearch.ListCount() >= 1 && !cboFilesToSearch.List(0).empty() &&
             !txtTarget.GetTextRef().empty();
   picGo.Visible(ToBoolean(go));
-}
-
-Text MatchCountText(Integer matches) {
-  return DecimalText(matches) + u" match" + (matches == 1 ? u"" : u"es") + u" found";
 }
 
 // A failure ends the steps where it happens: what was done stays (the progress bar visible, the

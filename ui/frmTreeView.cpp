@@ -20,6 +20,7 @@ void frmTreeView::Layout() {
 
   tvDir.Move(60, 0, 10095, 8295);
   tvDir.SetFont({u"Courier New", 9.75, false});
+  tvDir.AccessibleName(u"Directory");
   tvDir.PathSeparator(Text(1, platform::PathSeparator()));
 
   cmdInit.Move(8820, 8400, 1335, 435);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Desktop.h"
 #include "Form.h"
@@ -34,6 +35,9 @@ void ReportWindow() {
 int main(int argc, char** argv) {
   platform::InstallSystemText();
   platform::RememberArguments(argc, argv);
+  // Each argument is one piece, as the shell or the desktop split them: blanks and all.
+  std::vector<Text> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(FromUtf8(argv[i]));
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tolva");
   QtDesktop desktop;
@@ -46,7 +50,7 @@ int main(int argc, char** argv) {
     SetFormHost(nullptr);
     SetDesktop(nullptr);
   });
-  Main(MainFormWindow, platform::CommandLineArguments());
+  Main(MainFormWindow, arguments);
   // -o, an invalid options file name or a fatal start-up error: the program is over already.
   if (ProgramHasEnded()) return 0;
   ReportWindow();

@@ -1,5 +1,5 @@
-// The window program on Windows: the system's code page, the Win32 desktop, the program's entry,
-// then the message loop until no window remains open.
+// The window program on Windows: the system's code page, the Win32 desktop, the program's entry
+// with the command line read as wide text, then the message loop until no window remains open.
 #include "Desktop.h"
 #include "MainFormWindow.h"
 #include "System.h"
@@ -9,7 +9,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   platform::InstallSystemText();
   Win32Desktop desktop;
-  Main(MainFormWindow, platform::CommandLineArguments());
+  Main(MainFormWindow, SplitArguments(platform::CommandLineArguments()));
   // -o, an invalid options file name or a fatal start-up error: the program is over already.
   if (ProgramHasEnded()) return 0;
   return desktop.Run();

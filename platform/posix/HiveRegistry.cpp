@@ -439,6 +439,11 @@ Long HiveRegistry::SetValueEx(RegKey handle, const Text& valueName, std::uint32_
   return WriteValues(key.dir, key.name, values) ? kSuccess : kAccessDenied;
 }
 
+Long HiveRegistry::SetValueExW(RegKey handle, const Text& valueName, std::uint32_t type,
+                               const std::vector<std::uint8_t>& data) {
+  return SetValueEx(handle, valueName, type, data);
+}
+
 Long HiveRegistry::QueryValueEx(RegKey handle, const Text& valueName, std::uint32_t& type,
                                 std::vector<std::uint8_t>& data, std::uint32_t& size) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -24,6 +24,9 @@ class HiveRegistry : public Registry {
                  RegKey& result) override;
   Long SetValueEx(RegKey key, const Text& valueName, std::uint32_t type,
                   const std::vector<std::uint8_t>& data) override;
+  // Stored as given too: the hive keeps the UTF-16 bytes.
+  Long SetValueExW(RegKey key, const Text& valueName, std::uint32_t type,
+                   const std::vector<std::uint8_t>& data) override;
   Long QueryValueEx(RegKey key, const Text& valueName, std::uint32_t& type,
                     std::vector<std::uint8_t>& data, std::uint32_t& size) override;
   Long CloseKey(RegKey key) override;

@@ -31,6 +31,12 @@ std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer) {
   return length;
 }
 
+Text ExecutablePath() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? Text() : FromUtf8(exe.string());
+}
+
 Text ExecutableDirectory() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);

@@ -1,4 +1,5 @@
-// The registry through advapi32's ANSI functions; key and value names go in the code page.
+// The registry through advapi32's ANSI functions; key and value names go in the code page. A
+// value the code page cannot hold is written with the wide function.
 #include "Registry.h"
 
 #include <algorithm>
@@ -46,6 +47,13 @@ class Win32Registry final : public Registry {
                   const std::vector<std::uint8_t>& data) override {
     std::string name = win32::Ansi(valueName);
     return RegSetValueExA(ToHkey(key), name.c_str(), 0, type, data.data(),
+                          static_cast<DWORD>(data.size()));
+  }
+
+  Long SetValueExW(RegKey key, const Text& valueName, std::uint32_t type,
+                   const std::vector<std::uint8_t>& data) override {
+    std::wstring name = win32::Wide(valueName);
+    return RegSetValueExW(ToHkey(key), name.c_str(), 0, type, data.data(),
                           static_cast<DWORD>(data.size()));
   }
 

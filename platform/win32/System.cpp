@@ -21,18 +21,20 @@ std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer) {
   return r;
 }
 
-Text ExecutableDirectory() {
+Text ExecutablePath() {
   std::vector<wchar_t> name(MAX_PATH);
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
     if (n == 0) return Text();
-    if (n < name.size()) {
-      Text path = win32::FromWide(name.data(), n);
-      std::size_t cut = path.find_last_of(u"\\/");
-      return cut == Text::npos ? Text() : path.substr(0, cut);
-    }
+    if (n < name.size()) return win32::FromWide(name.data(), n);
     name.resize(name.size() * 2);  // cut short: ask again with more room
   }
+}
+
+Text ExecutableDirectory() {
+  Text path = ExecutablePath();
+  std::size_t cut = path.find_last_of(u"\\/");
+  return cut == Text::npos ? Text() : path.substr(0, cut);
 }
 
 Text CommandLineArguments() {

@@ -445,11 +445,23 @@ TEST_F(CommandsTest, ExitEndsTheProgramAndClosesItsFiles) {
 }
 
 // The program's own window, through the entry: the only test that makes it (it lives to the end).
+// A search loaded with -f can be run at once: the count and the Go button are judged again.
 TEST_F(CommandsTest, TheEntryMakesTheProgramsWindowAtItsFirstUse) {
-  Text options = OptionsFile("start.tlv", u"dog", {u"c.txt"});
+  dir.Write("c.txt", "a dog\r\ncat\r\n");
+  dir.Write("d.txt", "dog dog\r\n");
+  clsBehavior search;
+  search.Target(u"dog");
+  search.MatchesPerLine(1);
+  search.DisplayFileNames(DisplayFileNames_Match);
+  search.OutputToForm(True);
+  search.DisplayLineOfText(True);
+  search.FileAdd(dir.Name("c.txt"));
+  search.FileAdd(dir.Name("d.txt"));
+  const Text options = dir.Name("start.tlv");
+  SaveOptions(options, search);
   ASSERT_FALSE(MainFormExists());
   gDebug = False;
-  Main(MainFormWindow, u"-d -f " + options);
+  Main(MainFormWindow, {u"-d", u"-f", options});
   gDebug = False;
   EXPECT_EQ(desktop.Texts(), Strings{"Opening Options File " + ToUtf8(options)});
   ASSERT_TRUE(MainFormExists());
@@ -457,6 +469,13 @@ TEST_F(CommandsTest, TheEntryMakesTheProgramsWindowAtItsFirstUse) {
   EXPECT_TRUE(window.Visible());
   EXPECT_TRUE(window.lblDebug.Visible());
   EXPECT_EQ(window.txtTarget.GetText(), u"dog");
-  EXPECT_EQ(window.cboFilesToSearch.List(0), u"c.txt");
+  EXPECT_EQ(window.cboFilesToSearch.ListCount(), 2);
+  EXPECT_EQ(window.cboFilesToSearch.List(0), dir.Name("c.txt"));
+  EXPECT_EQ(window.lblSelectedFileCount.Caption(), u"2 files will be searched.");
+  EXPECT_TRUE(window.picGo.Visible());
   EXPECT_FALSE(ProgramHasEnded());
+  window.picGo.UserClick();
+  EXPECT_EQ(ToUtf8(window.txtResults.GetText()),
+            Name("c.txt") + "\r\na dog\r\n" + Name("d.txt") + "\r\ndog dog\r\n");
+  EXPECT_EQ(window.lblMatchCount.Caption(), u"3 matches found");
 }

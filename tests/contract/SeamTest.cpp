@@ -46,6 +46,10 @@ struct NoRegistry : platform::Registry {
                   const std::vector<std::uint8_t>&) override {
     return platform::kAccessDenied;
   }
+  Long SetValueExW(platform::RegKey, const Text&, std::uint32_t,
+                   const std::vector<std::uint8_t>&) override {
+    return platform::kAccessDenied;
+  }
   Long QueryValueEx(platform::RegKey, const Text&, std::uint32_t&, std::vector<std::uint8_t>&,
                     std::uint32_t&) override {
     return platform::kFileNotFound;

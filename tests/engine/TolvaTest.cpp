@@ -1,6 +1,7 @@
 // The run over all files, the results file and the result writer.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -11,6 +12,9 @@
 #include "ByteSearch.h"
 #include "RuntimeError.h"
 #include "SearchFixture.h"
+#ifndef _WIN32
+#include "Stranger.h"
+#endif
 
 namespace {
 
@@ -59,15 +63,38 @@ TEST_F(Tolva_, RunTotalBeyond32767IsReportedAsTolvasOwn) {
   EXPECT_EQ(dir.Read("out.txt").size(), 20000u * 5);  // both files' lines were written
 }
 
-TEST_F(Tolva_, ListTooLongToCountIsReportedAsTolvasOwn) {
-  for (int i = 0; i < 32768; ++i) behavior.FileAdd(u"");
-  behavior.Target(u"cat");
-  ToResultsFile("out.txt", false);
-  EXPECT_EQ(Tolva(behavior, &box), 0);
-  ASSERT_EQ(desktop.Texts().size(), 1u);
-  EXPECT_EQ(desktop.Texts()[0], "Tolva(): Error 6, Overflow");
-  EXPECT_FALSE(FileIsOpen(2));
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out.txt"));
+// The longest list is searched to its end, on one thread and on several; one entry more is an
+// overflow before anything is searched.
+TEST_F(Tolva_, LongestListIsSearchedAndOneMoreIsReportedAsTolvasOwn) {
+  const Text name = dir.Write("a.txt", "cat\r\n");
+  const struct {
+    int entries;
+    Integer total;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {32766, 32766, {}},
+      {32767, 32767, {}},
+      {32768, 0, {"Tolva(): Error 6, Overflow"}},
+  };
+  for (const auto& c : cases) {
+    for (unsigned threads : {1u, 4u}) {
+      Reset();
+      TheScanTuning().threads = threads;
+      for (int i = 0; i < c.entries; ++i) behavior.FileAdd(name);
+      behavior.Target(u"cat");
+      ToResultsFile("out.txt", false);
+      std::string lines;
+      for (int i = 0; i < c.total; ++i) lines += "cat\r\n";
+      const std::string where =
+          std::to_string(c.entries) + " entries, " + std::to_string(threads) + " threads";
+      EXPECT_EQ(Tolva(behavior, &box), c.total) << where;
+      EXPECT_EQ(desktop.Texts(), c.messages) << where;
+      EXPECT_TRUE(Box() == lines) << where;
+      EXPECT_TRUE(dir.Read("out.txt") == lines) << where;
+      EXPECT_FALSE(FileIsOpen(1)) << where;
+      EXPECT_FALSE(FileIsOpen(2)) << where;
+    }
+  }
 }
 
 TEST_F(Tolva_, ResultsFileReplacedOrAppendedTo) {
@@ -151,6 +178,100 @@ TEST_F(Tolva_, ResultsFileAmongTheSearchedFilesIsReadOnlyAsFarAsItWasLong) {
   EXPECT_EQ(dir.Read("out.txt"), lines + lines);
   EXPECT_TRUE(desktop.messages.empty());
 }
+
+// In overwrite mode a results file that is one of the files to search, by whatever name, would be
+// destroyed before it is searched: the run refuses it as unusable instead, and leaves it as it was.
+TEST_F(Tolva_, ResultsFileThatIsASearchedFileIsNeverOverwritten) {
+  namespace fs = std::filesystem;
+  const std::string bytes = "cat 1\r\ncat 2\r\n";
+  fs::create_directory(dir.path() / "sub");
+  struct Case {
+    const char* what;
+    std::function<fs::path()> spell;  // makes what it needs and gives the results file's name
+  };
+  const fs::path a = dir.path() / "a.txt";
+  const Case cases[] = {
+      {"the same name", [&] { return a; }},
+      {"through \".\"", [&] { return dir.path() / "." / "a.txt"; }},
+      {"through \"..\"", [&] { return dir.path() / "sub" / ".." / "a.txt"; }},
+      {"a hard link",
+       [&] {
+         fs::create_hard_link(a, dir.path() / "hard.txt");
+         return dir.path() / "hard.txt";
+       }},
+#ifdef _WIN32
+      {"in capitals", [&] { return dir.path() / "A.TXT"; }},
+#else
+      {"a symbolic link",
+       [&] {
+         fs::create_symlink(a, dir.path() / "soft.txt");
+         return dir.path() / "soft.txt";
+       }},
+#endif
+  };
+  for (const Case& c : cases) {
+    Reset();
+    fs::remove(dir.path() / "hard.txt");
+    fs::remove(dir.path() / "soft.txt");
+    AddFile("b.txt", "cat 3\r\n");
+    AddFile("a.txt", bytes);
+    behavior.Target(u"cat");
+    const fs::path results = c.spell();
+    behavior.OutputToFile(True);
+    behavior.OutputFile(FromUtf8(results.string()));
+    behavior.AppendToOutputFile(False);
+    EXPECT_EQ(Tolva(behavior, &box), 0) << c.what;
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"Error 75 ( Path/File access error) attepting to open <" +
+                                       results.string()})
+        << c.what;
+    EXPECT_EQ(dir.Read("a.txt"), bytes) << c.what;
+    EXPECT_EQ(Box(), "") << c.what;
+    EXPECT_TRUE(behavior.FileToSearch().empty()) << c.what << ": nothing was searched";
+    EXPECT_FALSE(FileIsOpen(2)) << c.what;
+  }
+  // Another file of the same size and time is another file: it is overwritten.
+  Reset();
+  AddFile("a.txt", bytes);
+  dir.Write("copy.txt", "dog 1\r\ndog 2\r\n");
+  fs::last_write_time(dir.path() / "copy.txt", fs::last_write_time(a));
+  behavior.Target(u"cat");
+  ToResultsFile("copy.txt", false);
+  EXPECT_EQ(Tolva(behavior, &box), 2);
+  EXPECT_TRUE(desktop.messages.empty());
+  EXPECT_EQ(dir.Read("copy.txt"), bytes);
+}
+
+#ifndef _WIN32
+// A results file that another user has prepared in a shared directory (a generated name taken
+// first, a link as a directory part) is unusable: the run searches nothing and writes nothing.
+TEST_F(Tolva_, ResultsFileThatAStrangerPreparedIsUnusable) {
+  if (!stranger::Possible()) GTEST_SKIP() << stranger::kSkip;
+  namespace fs = std::filesystem;
+  const fs::path shared = stranger::SharedDirectory(dir.path());
+  const fs::path theirs = dir.path() / "theirs";
+  fs::create_directory(theirs);
+  fs::permissions(theirs, fs::perms::all);
+  ASSERT_TRUE(stranger::Run({"mkfifo", "-m", "666", (shared / "Tolva0001.txt").string()}));
+  ASSERT_TRUE(
+      stranger::Run({"install", "-m", "666", "/dev/null", (shared / "Tolva0002.txt").string()}));
+  ASSERT_TRUE(stranger::Run({"ln", "-s", theirs.string(), (shared / "mydir").string()}));
+  for (const char* leaf : {"Tolva0001.txt", "Tolva0002.txt", "mydir/Tolva0001.txt"}) {
+    Reset();
+    AddFile("a.txt", "cat\r\n");
+    behavior.Target(u"cat");
+    ToResultsFile(std::string("shared/") + leaf, false);
+    EXPECT_EQ(Tolva(behavior, &box), 0) << leaf;
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"Error 75 ( Path/File access error) attepting to open <" +
+                                       Name(std::string("shared/") + leaf)})
+        << leaf;
+    EXPECT_TRUE(behavior.FileToSearch().empty()) << leaf;
+  }
+  EXPECT_EQ(fs::file_size(shared / "Tolva0002.txt"), 0u);
+  EXPECT_TRUE(fs::is_empty(theirs));
+}
+#endif
 
 TEST_F(Tolva_, OutputWritesToEachSinkAsAsked) {
   ToResultsFile("out.txt", false);

@@ -65,6 +65,10 @@ class WatchedRegistry : public Registry {
                   const std::vector<std::uint8_t>& data) override {
     return hive_.SetValueEx(key, name, type, data);
   }
+  Long SetValueExW(RegKey key, const Text& name, std::uint32_t type,
+                   const std::vector<std::uint8_t>& data) override {
+    return hive_.SetValueExW(key, name, type, data);
+  }
   Long QueryValueEx(RegKey key, const Text& name, std::uint32_t& type,
                     std::vector<std::uint8_t>& data, std::uint32_t& size) override {
     EXPECT_EQ(size, 1024u);

@@ -45,13 +45,15 @@ class MainTest : public ::testing::Test {
   }
   void TearDown() override { SetEnv("TOLVA_REGISTRY_DIR", ""); }
 
-  void Run(const std::string& arguments) {
+  // A Windows argument text, split as the Windows program splits it.
+  void Run(const std::string& arguments) { RunPieces(SplitArguments(FromUtf8(arguments))); }
+  void RunPieces(const std::vector<Text>& pieces) {
     Main(
         [this]() -> MainWindow& {
           if (!window) window = std::make_unique<FakeWindow>();
           return *window;
         },
-        FromUtf8(arguments));
+        pieces);
   }
   // An options file with a target and files.
   std::string Options(const std::string& leaf, const std::u16string& target,
@@ -149,12 +151,7 @@ TEST_F(MainTest, ANameOfOddCodeUnitsIsNotFoundAndTheWindowIsShown) {
        {Text(1, char16_t(0xD800)), Text(1, char16_t(0xDFFF)), Text(u"\U0010FFFF")}) {
     desktop.messages.clear();
     window.reset();
-    Main(
-        [this]() -> MainWindow& {
-          if (!window) window = std::make_unique<FakeWindow>();
-          return *window;
-        },
-        u"-f " + dir.Name("x") + odd + u".tlv");
+    RunPieces({u"-f", dir.Name("x") + odd + u".tlv"});
     EXPECT_EQ(desktop.Texts(),
               (std::vector<std::string>{"LoadOptions(): Error 53, File not found"}));
     ASSERT_TRUE(window);
@@ -162,7 +159,47 @@ TEST_F(MainTest, ANameOfOddCodeUnitsIsNotFoundAndTheWindowIsShown) {
   }
 }
 
-TEST_F(MainTest, ANameWithABlankArrivesInPieces) {
+TEST(SplitArguments, SingleBlanksSplitAndQuotedPiecesHoldBlanks) {
+  struct Case {
+    Text text;
+    std::vector<Text> pieces;
+  };
+  const Case cases[] = {
+      {u"", {}},
+      {u"-d", {u"-d"}},
+      {u"-f a.tlv", {u"-f", u"a.tlv"}},
+      {u"-d  -f", {u"-d", u"", u"-f"}},
+      {u" ", {u"", u""}},
+      {u"-d ", {u"-d", u""}},
+      {u"-f \"C:\\My Searches\\a b.tlv\"", {u"-f", u"C:\\My Searches\\a b.tlv"}},
+      {u"\"a b\" -d", {u"a b", u"-d"}},
+      {u"\"\"", {u""}},
+      {u"\"\" \"\"", {u"", u""}},
+      {u"\"a  b\"  c", {u"a  b", u"", u"c"}},
+      // Unclosed, the quote runs to the end.
+      {u"-f \"a b -d", {u"-f", u"a b -d"}},
+      {u"\"", {u""}},
+      // After the closing quote the piece goes on to the next blank.
+      {u"\"a b\"c d", {u"a bc", u"d"}},
+      {u"\"a\"\"b c\"", {u"a\"b", u"c\""}},
+      // A quote inside a piece is a character like any other.
+      {u"a\"b c\"", {u"a\"b", u"c\""}},
+      {u"\t\"x y\"", {u"\t\"x", u"y\""}},
+      {u"\"\u03a9 \u65e5\"", {u"\u03a9 \u65e5"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.text), c.pieces) << ToUtf8(c.text);
+}
+
+TEST_F(MainTest, ANameWithABlankArrivesWholeWhenQuotedOrGivenAsOnePiece) {
+  std::string spaced = Options("my options \xC3\xA9.tlv", u"spaced", {u"s.txt"});
+  Run("-f \"" + spaced + "\"");
+  RunPieces({u"-d", u"-f", FromUtf8(spaced)});
+  EXPECT_EQ(desktop.Texts(), (std::vector<std::string>{"Opening Options File " + spaced}));
+  EXPECT_EQ(window->calls, (std::vector<std::string>{"copy spaced s.txt", "show", "debug",
+                                                     "copy spaced s.txt", "show"}));
+  // Unquoted, it still falls apart at the blanks.
+  desktop.messages.clear();
+  gDebug = False;
   Run("-f " + dir.Str("my") + " options.tlv");
   EXPECT_EQ(desktop.Texts(),
             (std::vector<std::string>{"LoadOptions(): Error 53, File not found",

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,9 @@
 #include "Files.h"
 #include "RecordingDesktop.h"
 #include "ScopedUtf8CodePage.h"
+#ifndef _WIN32
+#include "Stranger.h"
+#endif
 #include "TempDir.h"
 #include "Text.h"
 #include "basGlobal.h"
@@ -246,6 +250,73 @@ TEST_F(OptionsFile, ASaveWritesThroughALinkAndRefusesADirectory) {
             std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});
 }
 
+// In a shared directory (world-writable and sticky, such as /tmp) a save goes through a link, or
+// replaces a file, only where the kernel's protected rules would let it: what another user
+// planted, in the last part or in a directory part of the name, is refused, and nothing is
+// written anywhere.
+TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
+  if (!stranger::Possible()) GTEST_SKIP() << stranger::kSkip;
+  const fs::path victim = dir.path() / "victim";
+  const std::string s = "shared/";
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> plant;  // commands run by the stranger
+    std::string ownLink;                          // a link of the user's to the victim's file
+    std::string save;
+    bool saved;
+    std::string plantedName;
+  };
+  const Case cases[] = {
+      {"a stranger's link to the user's file",
+       {{"ln", "-s", (victim / "search.tlv").string(), dir.Str(s + "search.tlv")}},
+       "",
+       s + "search.tlv",
+       false,
+       s + "search.tlv"},
+      {"a stranger's link as a directory part",
+       {{"ln", "-s", victim.string(), dir.Str(s + "mydir")}},
+       "",
+       s + "mydir/search.tlv",
+       false,
+       s + "mydir"},
+      {"a stranger's file open to everyone",
+       {{"install", "-m", "666", "/dev/null", dir.Str(s + "search.tlv")}},
+       "",
+       s + "search.tlv",
+       false,
+       s + "search.tlv"},
+      {"the user's own link to the user's file", {}, s + "search.tlv", s + "search.tlv", true, ""},
+  };
+  for (const Case& c : cases) {
+    desktop.messages.clear();
+    fs::remove_all(dir.path() / "shared");
+    fs::remove_all(victim);
+    fs::create_directory(victim);
+    dir.Write("victim/search.tlv", "precious\r\n");
+    stranger::SharedDirectory(dir.path());
+    for (const auto& command : c.plant) ASSERT_TRUE(stranger::Run(command)) << command[0];
+    if (!c.ownLink.empty()) fs::create_symlink(victim / "search.tlv", dir.path() / c.ownLink);
+    SaveOptions(dir.Name(c.save), Everything());
+    if (c.saved) {
+      EXPECT_TRUE(desktop.messages.empty()) << c.what;
+      EXPECT_EQ(dir.Read("victim/search.tlv").substr(0, 22), "Tolva version = 1.01\r\n") << c.what;
+      EXPECT_TRUE(fs::is_symlink(dir.path() / c.ownLink)) << c.what;
+      continue;
+    }
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"})
+        << c.what;
+    EXPECT_EQ(dir.Read("victim/search.tlv"), "precious\r\n") << c.what;
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      if (!fs::is_directory(e.symlink_status()))
+        left.push_back(e.path().lexically_relative(dir.path()).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{c.plantedName, "victim/search.tlv"}))
+        << c.what << ": nothing new anywhere";
+  }
+}
+
 #endif
 
 // A directory that takes no new file makes the save write over the old file itself; its bytes
@@ -297,4 +368,51 @@ TEST_F(OptionsFile, AReadOnlyFileIsLeftAlone) {
   EXPECT_EQ(desktop.Texts(),
             std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});
   EXPECT_EQ(dir.Read("ro.tlv"), "old");
+}
+
+// A name that the code page cannot hold would come back as another name: the save is refused and
+// the old file stays; the search text is no name and is written as the code page holds it.
+TEST_F(OptionsFile, ANameTheCodePageCannotHoldIsRefusedAndTheOldFileStays) {
+  ScopedUtf8CodePage windows1252(false);
+  const std::string old = "Tolva version = 1.00\r\nold content\r\n";
+  struct Case {
+    const char* what;
+    void (*set)(clsBehavior&);
+  };
+  const Case cases[] = {
+      {"a file to search", [](clsBehavior& b) { b.FileAdd(u"C:\\Suche\\\u03a9.txt"); }},
+      {"the last file",
+       [](clsBehavior& b) {
+         b.FileAdd(u"a.txt");
+         b.FileAdd(u"\u65e5\u672c.txt");
+       }},
+      {"the results file", [](clsBehavior& b) { b.OutputFile(u"C:\\\u0159.txt"); }},
+      {"the name being typed", [](clsBehavior& b) { b.FileToSearch(u"\u0431.txt"); }},
+  };
+  for (const Case& c : cases) {
+    desktop.messages.clear();
+    const Text name = dir.Write("keep.tlv", old);
+    clsBehavior b = Everything();
+    c.set(b);
+    SaveOptions(name, b);
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"SaveOptions(): Error 52, Bad file name or number"})
+        << c.what;
+    EXPECT_EQ(dir.Read("keep.tlv"), old) << c.what;
+    SaveOptions(dir.Name("new.tlv"), b);
+    EXPECT_FALSE(fs::exists(dir.path() / "new.tlv")) << c.what;
+  }
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"keep.tlv"}) << "no temporary file is left";
+
+  // What the code page holds is saved; a search text it cannot hold is not a name.
+  desktop.messages.clear();
+  clsBehavior held;
+  held.FileAdd(u"caf\u00e9 \u20ac.txt");
+  held.Target(u"\u03a9");
+  SaveOptions(dir.Name("held.tlv"), held);
+  EXPECT_TRUE(desktop.messages.empty());
+  const std::string saved = dir.Read("held.tlv");
+  EXPECT_EQ(saved.substr(saved.size() - 22), "?\r\nFalse\r\ncaf\xE9 \x80.txt\r\n");
 }

@@ -112,6 +112,7 @@ TEST(Listing, MissingOrUnreadableDirectoriesGiveNoListing) {
 TEST(Process, ExecutableDirectoryAndArguments) {
   EXPECT_EQ(ExecutableDirectory(),
             FromUtf8(fs::canonical("/proc/self/exe").parent_path().string()));
+  EXPECT_EQ(ExecutablePath(), FromUtf8(fs::canonical("/proc/self/exe").string()));
   char a0[] = "prog", a1[] = "-f", a2[] = "a b.tlv", a3[] = "\xC3\xA9";
   char* argv[] = {a0, a1, a2, a3, nullptr};
   RememberArguments(4, argv);

@@ -121,6 +121,38 @@ TEST_F(BindingTest, CheckingTheResultsFileBoxShowsItsControls) {
   EXPECT_FALSE(output->isVisible());
 }
 
+// Ctrl+Tab and Ctrl+PgDn select the next tab, Ctrl+Shift+Tab and Ctrl+PgUp the previous one,
+// whatever kind of box has the focus.
+TEST_F(BindingTest, TheTabKeysSwitchTabsWhileATextBoxHasTheFocus) {
+  struct Case {
+    int from;
+    Control* focus;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int to;
+  } cases[] = {
+      {0, &form->txtTarget, Qt::Key_Tab, Qt::ControlModifier, 1},
+      {0, &form->txtResults, Qt::Key_PageDown, Qt::ControlModifier, 1},
+      {0, &form->cboFilesToSearch, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+      {0, &form->txtFileToSearch, Qt::Key_PageUp, Qt::ControlModifier, 1},
+      {1, &form->txtMatchesPerLine, Qt::Key_PageUp, Qt::ControlModifier, 0},
+      {1, &form->txtMatchesPerLine, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+      {1, &form->txtMatchesPerLine, Qt::Key_Tab, Qt::ControlModifier, 0},
+  };
+  auto* bar = window->findChild<QTabBar*>();
+  for (const Case& c : cases) {
+    form->tabMenu.Tab(c.from);
+    QWidget* box = window->WidgetOf(*c.focus);
+    if (auto* combo = qobject_cast<QComboBox*>(box)) box = combo->lineEdit();
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus()) << c.focus->Name();
+    QTest::keyClick(box, c.key, c.modifiers);
+    EXPECT_EQ(form->tabMenu.Tab(), c.to) << c.focus->Name() << " key " << c.key;
+    EXPECT_EQ(bar->currentIndex(), c.to) << c.focus->Name() << " key " << c.key;
+  }
+  EXPECT_TRUE(recorder->messages.empty());
+}
+
 TEST_F(BindingTest, TheMinimumBoxShowsTheValidatedText) {
   window->findChild<QTabBar*>()->setCurrentIndex(1);
   auto* box = Widget<QLineEdit>(form->txtMatchesPerLine);

@@ -49,7 +49,16 @@ TEST(MimeAppsList, OnlyTheTypesDefaultChanges) {
        "# mine\n[Default Applications]\ntext/plain=a.desktop;\n" + line +
            "\n[Removed Associations]\nx/y=b;\n"},
       {"[Default Applications]\r\napplication/x-tolva-options = old.desktop;\r\nz/z=c;\r\n",
-       "[Default Applications]\r\napplication/x-tolva-options=tolva.desktop;\nz/z=c;\r\n"},
+       "[Default Applications]\r\napplication/x-tolva-options=tolva.desktop;\r\nz/z=c;\r\n"},
+      // Added lines end as the file's lines do; a replaced one keeps its own end.
+      {"[Default Applications]\r\ntext/plain=a.desktop;\r\n\r\n[Other]\r\n",
+       "[Default Applications]\r\ntext/plain=a.desktop;\r\n"
+       "application/x-tolva-options=tolva.desktop;\r\n\r\n[Other]\r\n"},
+      {"[Added Associations]\r\ntext/plain=a.desktop;",
+       "[Added Associations]\r\ntext/plain=a.desktop;\r\n\r\n"
+       "[Default Applications]\r\napplication/x-tolva-options=tolva.desktop;\r\n"},
+      {"[Default Applications]\r\napplication/x-tolva-options=old;\n",
+       "[Default Applications]\r\napplication/x-tolva-options=tolva.desktop;\n"},
       {"[Default Applications]\napplication/x-tolva-options-more=m;",
        "[Default Applications]\napplication/x-tolva-options-more=m;\n" + line},
       {"[Other]\napplication/x-tolva-options=keep;\n[Default Applications]\n",
@@ -156,6 +165,27 @@ TEST(DesktopAssociation, WritesTheTypeTheEntryAndTheDefaultThenRebuilds) {
   for (auto& e : fs::recursive_directory_iterator(dir.path()))
     if (e.is_regular_file()) ++files;
   EXPECT_EQ(files, 3);
+}
+
+// The replaced list keeps its permissions and its CR LF line ends.
+TEST(DesktopAssociation, AReplacedListKeepsItsModeAndLineEnds) {
+  const fs::perms cases[] = {
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+      fs::perms::owner_read | fs::perms::owner_write,
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read};
+  for (fs::perms mode : cases) {
+    TempDir dir;
+    FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));
+    fs::create_directories(dir.path() / "config");
+    dir.Write("config/mimeapps.list", "[Default Applications]\r\ntext/plain=gedit.desktop;\r\n");
+    fs::permissions(dir.path() / "config/mimeapps.list", mode);
+    EXPECT_TRUE(CreateDesktopAssociation(u"tlv", u"tolva.exe"));
+    EXPECT_EQ(fs::status(dir.path() / "config/mimeapps.list").permissions(), mode)
+        << static_cast<int>(mode);
+    EXPECT_EQ(dir.Read("config/mimeapps.list"),
+              "[Default Applications]\r\ntext/plain=gedit.desktop;\r\n"
+              "application/x-tolva-options=tolva.desktop;\r\n");
+  }
 }
 
 TEST(DesktopAssociation, AnUnreadableListIsLeftAsItWas) {

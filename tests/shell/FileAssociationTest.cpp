@@ -9,6 +9,8 @@
 #include "RuntimeError.h"
 #include "ScopedDesktopHome.h"
 #include "ScopedEnv.h"
+#include "ScopedUtf8CodePage.h"
+#include "System.h"
 #include "TempDir.h"
 #include "Text.h"
 #include "basFileAssociation.h"
@@ -42,6 +44,11 @@ class RecordingRegistry : public Registry {
     return Record("set " + std::to_string(key) + " [" + ToUtf8(valueName) + "] " +
                   std::to_string(type) + " " + std::string(data.begin(), data.end()));
   }
+  Long SetValueExW(RegKey key, const Text& valueName, std::uint32_t type,
+                   const std::vector<std::uint8_t>& data) override {
+    return Record("setW " + std::to_string(key) + " [" + ToUtf8(valueName) + "] " +
+                  std::to_string(type) + " " + std::string(data.begin(), data.end()));
+  }
   Long QueryValueEx(RegKey, const Text&, std::uint32_t&, std::vector<std::uint8_t>&,
                     std::uint32_t&) override {
     return Record("query");
@@ -63,29 +70,51 @@ class RecordingRegistry : public Registry {
 
 std::string Value(const std::string& text) { return text + std::string(1, '\0'); }
 
+// The command the shell runs: this program's own path and the document, each quoted.
+std::string Command() { return "\"" + ToCodePage(platform::ExecutablePath()) + "\" -f \"%1\""; }
+
 }  // namespace
 
 TEST(FileAssociation, WritesThreeKeysInTheOrderAndWithTheArguments) {
   RecordingDesktop desktop;
   RecordingRegistry registry;
   EXPECT_EQ(CreateFileAssociation(u"tlv", u"tolva.exe"), True);
-  EXPECT_EQ(registry.calls,
-            (std::vector<std::string>{
-                "create HKCR\\.tlv 0 63",
-                "close 100",
-                "open HKCR\\.tlv 0 63",
-                "set 102 [] 1 " + Value("tolva.exe.Document"),
-                "close 102",
-                "create HKCR\\tolva.exe.Document\\shell\\open\\command 0 63",
-                "close 105",
-                "open HKCR\\tolva.exe.Document 0 63",
-                "set 107 [] 1 " + Value("tolva.exe Document"),
-                "close 107",
-                "open HKCR\\tolva.exe.Document\\shell\\open\\command 0 63",
-                "set 110 [] 1 " + Value("c:\\program Files\\Tolva\\tolva.exe -f %1"),
-                "close 110",
-            }));
+  EXPECT_EQ(registry.calls, (std::vector<std::string>{
+                                "create HKCR\\.tlv 0 63",
+                                "close 100",
+                                "open HKCR\\.tlv 0 63",
+                                "set 102 [] 1 " + Value("tolva.exe.Document"),
+                                "close 102",
+                                "create HKCR\\tolva.exe.Document\\shell\\open\\command 0 63",
+                                "close 105",
+                                "open HKCR\\tolva.exe.Document 0 63",
+                                "set 107 [] 1 " + Value("tolva.exe Document"),
+                                "close 107",
+                                "open HKCR\\tolva.exe.Document\\shell\\open\\command 0 63",
+                                "set 110 [] 1 " + Value(Command()),
+                                "close 110",
+                            }));
   EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST(FileAssociation, ATextTheCodePageCannotHoldIsWrittenWide) {
+  ScopedUtf8CodePage windows1252(false);
+  struct Case {
+    Text value;
+    std::string call;
+  };
+  const Case cases[] = {
+      {u"C:\\Program Files\\Tolva\\tolva.exe",
+       "set 7 [] 1 C:\\Program Files\\Tolva\\tolva.exe" + std::string(1, '\0')},
+      {u"C:\\T\u00f6lva", "set 7 [] 1 C:\\T\xF6lva" + std::string(1, '\0')},
+      // Omega (U+03A9) and the ideograph U+65E5 have no byte in Windows-1252.
+      {u"C:\\\u03a9\u65e5", std::string("setW 7 [] 1 C\0:\0\\\0\xA9\x03\xE5\x65\0\0", 24)},
+  };
+  for (const Case& c : cases) {
+    RecordingRegistry registry;
+    EXPECT_EQ(SetRegistryValue(7, u"", kRegSz, c.value), kSuccess);
+    EXPECT_EQ(registry.calls, std::vector<std::string>{c.call}) << ToUtf8(c.value);
+  }
 }
 
 TEST(FileAssociation, EveryStepRunsAfterAFailure) {
@@ -145,8 +174,7 @@ TEST_F(AssociationHive, TheHiveHoldsExactlyTheThreeValues) {
     };
     for (const Case& c :
          {Case{u".tlv", "tolva.exe.Document"}, Case{u"tolva.exe.Document", "tolva.exe Document"},
-          Case{u"tolva.exe.Document\\shell\\open\\command",
-               "c:\\program Files\\Tolva\\tolva.exe -f %1"}}) {
+          Case{u"tolva.exe.Document\\shell\\open\\command", Command()}}) {
       std::uint32_t type = 0;
       EXPECT_EQ(Query(c.key, type), Value(c.value)) << ToUtf8(c.key);
       EXPECT_EQ(type, kRegSz);

@@ -1,6 +1,7 @@
 // The built tolva started as a user starts it. Under Qt's offscreen platform it must come up and
 // stay in its event loop; under a virtual X server (when Xvfb and xwininfo are installed) its
-// windows are seen from outside: the main window, and the message box of a failed load.
+// windows are seen from outside: the main window with its icon, and the message box of a failed
+// load.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -156,7 +157,8 @@ TEST_F(ProgramTest, AnOptionsFileNameOfAnyBytesLeavesTheProgramRunning) {
 }
 
 TEST_F(ProgramTest, ItsWindowsAreSeenOnAnXDisplay) {
-  if (!Installed("Xvfb") || !Installed("xwininfo")) GTEST_SKIP() << "needs Xvfb and xwininfo";
+  if (!Installed("Xvfb") || !Installed("xwininfo") || !Installed("xprop"))
+    GTEST_SKIP() << "needs Xvfb, xwininfo and xprop";
   VirtualDisplay x;
   ASSERT_GE(x.Number(), 0);
   std::vector<std::string> env = Environment("xcb");
@@ -168,6 +170,14 @@ TEST_F(ProgramTest, ItsWindowsAreSeenOnAnXDisplay) {
         << Windows(x.Number());
     EXPECT_TRUE(tolva.Running());
     EXPECT_EQ(Windows(x.Number()).find("\"oops\""), std::string::npos);
+    // It carries the program's icon, in each size it is drawn in.
+    std::string display = "DISPLAY=:" + std::to_string(x.Number()) + " ";
+    std::string id = Output(display + "xwininfo -root -tree | sed -n 's/^ *\\(0x[0-9a-f]*\\) " +
+                            "\"Tolva\": (\"tolva\".*/\\1/p' | head -n1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << Windows(x.Number());
+    EXPECT_EQ(
+        Output(display + "xprop -id " + id + " _NET_WM_ICON | grep -a -o 'Icon ([0-9]* x [0-9]*)'"),
+        "Icon (16 x 16)\nIcon (32 x 32)\nIcon (48 x 48)\nIcon (128 x 128)\n");
   }
   // A failed load shows its report before the window comes up.
   Process tolva({TOLVA_EXECUTABLE, "-f", home.Str("missing.tlv")}, env);

@@ -161,6 +161,7 @@ TEST(System, ExecutableDirectoryHoldsThisProgram) {
   Text full(self, self + n);
   EXPECT_EQ(full.substr(0, dir.size() + 1), dir + u"\\");
   EXPECT_EQ(full.find(u'\\', dir.size() + 1), Text::npos);
+  EXPECT_EQ(platform::ExecutablePath(), full);
 }
 
 TEST(System, SeparatorAndTreeStart) {

@@ -128,6 +128,14 @@ class Control {
   // Asks for the keyboard focus; the widget takes it.
   void SetFocus();
 
+  // What a screen reader calls a control that has no caption to say it (a picture button's
+  // word), and the label whose caption names it otherwise (the heading above a box). The name a
+  // control ends up with is AccessibleNameOf's (Accessible.h).
+  const Text& AccessibleName() const { return accessibleName_; }
+  void AccessibleName(const Text& name) { accessibleName_ = name; }
+  const Control* LabelledBy() const { return labelledBy_; }
+  void LabelledBy(const Control& label) { labelledBy_ = &label; }
+
   // The backend reports that the control lost the keyboard focus.
   void UserLoseFocus();
   Handler OnLostFocus;
@@ -155,6 +163,8 @@ class Control {
   Text toolTip_;
   Color backColor_ = kDefaultColor;
   Integer tabIndex_ = 0;
+  Text accessibleName_;
+  const Control* labelledBy_ = nullptr;
   ControlView* view_ = nullptr;
 };
 

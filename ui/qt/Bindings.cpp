@@ -1,5 +1,7 @@
 #include "Bindings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Accessible.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CommandButton.h"
@@ -170,6 +173,46 @@ class TabWidget : public QWidget {
 
 std::vector<TextBoxBinding*> gPendingText;
 
+// The option buttons leave their group to the control objects, so Qt would report them as check
+// boxes; and a picture button is a plain widget. Screen readers hear them as the radio buttons
+// and push buttons they are, and can press them.
+class OptionWidget : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+};
+
+class PressableAccessible : public QAccessibleWidget {
+ public:
+  PressableAccessible(QWidget* w, QAccessible::Role role, std::function<void()> press)
+      : QAccessibleWidget(w, role), press_(std::move(press)) {}
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && widget()->isEnabled())
+      press_();
+    else
+      QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  std::function<void()> press_;
+};
+
+class OptionAccessible : public PressableAccessible {
+ public:
+  explicit OptionAccessible(OptionWidget* w)
+      : PressableAccessible(w, QAccessible::RadioButton, [w] { w->click(); }) {}
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = static_cast<QRadioButton*>(widget())->isChecked();
+    return s;
+  }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString&, QObject* object);
+
 // MS Sans Serif is a narrow bitmap font; where it is missing, its stand-in is drawn a little
 // smaller, so that captions fit the places they were designed for.
 double StandInScale(const Text& family) {
@@ -181,6 +224,15 @@ double StandInScale(const Text& family) {
 
 Binding::Binding(Control& control, QWidget* widget) : control_(&control), widget_(widget) {
   control.Attach(this);
+}
+
+void Binding::Describe() {
+  QString name = ToQString(AccessibleNameOf(*control_));
+  widget_->setAccessibleName(name);
+  widget_->setAccessibleDescription(ToQString(AccessibleDescriptionOf(*control_)));
+  // The edit field of a combo box is a text field of its own to a screen reader.
+  if (auto* combo = qobject_cast<QComboBox*>(widget_); combo && combo->lineEdit())
+    combo->lineEdit()->setAccessibleName(name);
 }
 
 Binding::~Binding() {
@@ -241,6 +293,7 @@ void Binding::Changed(Property property, int index) {
     }
     case Property::ToolTip:
       widget_->setToolTip(ToQString(control_->ToolTipText()));
+      Describe();
       break;
     case Property::Color:
       if (control_->BackColor() != kDefaultColor) {
@@ -256,6 +309,7 @@ void Binding::Changed(Property property, int index) {
       break;
     default:
       Sync(property, index);
+      if (property == Property::Text) Describe();
       break;
   }
 }
@@ -319,7 +373,7 @@ class ToggleBinding : public Binding {
  public:
   ToggleBinding(C& c, QWidget* parent) : Binding(c, new W(parent)), control_(c) {
     auto* w = static_cast<W*>(widget_);
-    if constexpr (std::is_same_v<W, QRadioButton>)
+    if constexpr (std::is_base_of_v<QRadioButton, W>)
       w->setAutoExclusive(false);  // the control object keeps its group
     QObject::connect(w, &W::clicked, w,
                      [this] { User("Click", [this] { control_.UserClick(); }); });
@@ -338,7 +392,7 @@ class ToggleBinding : public Binding {
   C& control_;
 };
 using CheckBoxBinding = ToggleBinding<CheckBox, QCheckBox>;
-using OptionButtonBinding = ToggleBinding<OptionButton, QRadioButton>;
+using OptionButtonBinding = ToggleBinding<OptionButton, OptionWidget>;
 
 class PictureButtonBinding : public Binding {
  public:
@@ -385,6 +439,13 @@ class TabContainerBinding : public Binding {
     auto* w = static_cast<TabWidget*>(widget_);
     QObject::connect(w->bar, &QTabBar::currentChanged, w,
                      [this](int tab) { User("Click", [this, tab] { tabs_.UserSelectTab(tab); }); });
+  }
+  bool CycleTab(bool back) override {
+    int tabs = tabs_.Tabs();
+    if (tabs < 2 || !control_->Enabled()) return false;
+    int tab = (tabs_.Tab() + (back ? tabs - 1 : 1)) % tabs;
+    User("Click", [this, tab] { tabs_.UserSelectTab(tab); });
+    return true;
   }
   QWidget* ChildArea(int tab) override {
     auto& pages = static_cast<TabWidget*>(widget_)->pages;
@@ -459,11 +520,10 @@ class TextBoxBinding : public Binding {
 
   void Sync(Property p, int index) override {
     if (p == Property::Appended && Multi()) {
-      if (!queued_) {
-        queued_ = true;
-        from_ = static_cast<size_t>(index);
+      // The first text appended since the box was last shown to its end is shown by the next
+      // processing of events at the latest, with whatever follows it until then.
+      if (box_.UnshownFrom() == static_cast<size_t>(index)) {
         gPendingText.push_back(this);
-        // Shown by the next processing of events at the latest.
         QTimer::singleShot(0, widget_, [] { FlushAppendedText(); });
       }
       return;
@@ -472,41 +532,34 @@ class TextBoxBinding : public Binding {
   }
   void SyncAll() override {
     const Text& text = box_.GetTextRef();
+    box_.MarkShown();
     if (auto* line = Line()) {
       QString q = ToQString(text);
       if (line->text() != q) line->setText(q);
       return;
     }
-    Unqueue();
     mirroring_ = true;
     Multi()->setPlainText(DisplayText(text, 0));
     mirroring_ = false;
   }
   // Adds what was appended since the last time at the end, without touching the rest.
   void Flush() {
-    queued_ = false;
-    if (!control_) return;
+    if (!control_ || box_.Unshown().empty()) return;
     const Text& text = box_.GetTextRef();
-    if (from_ >= text.size()) return;
+    size_t from = box_.UnshownFrom();
+    box_.MarkShown();
     QTextCursor cursor(Multi()->document());
     cursor.movePosition(QTextCursor::End);
     mirroring_ = true;
-    cursor.insertText(DisplayText(text, from_));
+    cursor.insertText(DisplayText(text, from));
     mirroring_ = false;
   }
 
  private:
   QLineEdit* Line() const { return qobject_cast<QLineEdit*>(widget_); }
   QPlainTextEdit* Multi() const { return qobject_cast<QPlainTextEdit*>(widget_); }
-  void Unqueue() {
-    if (!queued_) return;
-    queued_ = false;
-    gPendingText.erase(std::remove(gPendingText.begin(), gPendingText.end(), this),
-                       gPendingText.end());
-  }
+  void Unqueue() { std::erase(gPendingText, this); }
   TextBox& box_;
-  size_t from_ = 0;  // where the text not yet shown starts
-  bool queued_ = false;
   bool mirroring_ = false;
 };
 
@@ -693,7 +746,20 @@ class BindingMaker : public ControlVisitor {
 
 }  // namespace
 
+namespace {
+QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
+  if (auto* option = dynamic_cast<OptionWidget*>(object)) return new OptionAccessible(option);
+  if (auto* picture = dynamic_cast<PictureWidget*>(object))
+    return new PressableAccessible(picture, QAccessible::Button, [picture] {
+      if (picture->clicked) picture->clicked();
+    });
+  return nullptr;
+}
+}  // namespace
+
 std::unique_ptr<Binding> Bind(Control& control, QWidget* parent) {
+  static const bool factoryInstalled = (QAccessible::installFactory(AccessibleFactory), true);
+  (void)factoryInstalled;
   BindingMaker maker(parent);
   control.Accept(maker);
   maker.made->Refresh();

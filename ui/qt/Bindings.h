@@ -18,6 +18,9 @@ class Binding : public ControlView {
   virtual QWidget* ChildArea(int /*tab*/) { return widget_; }
   // Puts the whole state of the control into the widget.
   void Refresh();
+  // Ctrl+Tab, Ctrl+PgDn and the like: a tab container selects the next (or the previous) tab as
+  // a click on it would; false for other kinds.
+  virtual bool CycleTab(bool /*back*/) { return false; }
 
  protected:
   // Runs a user action on the control through the guard, then mirrors the control again.
@@ -35,6 +38,8 @@ class Binding : public ControlView {
 
  private:
   void Place();
+  // Gives the widget the control's accessible name and description.
+  void Describe();
 };
 
 // Makes the binding and widget for a control; the widget goes into parent.

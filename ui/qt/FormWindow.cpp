@@ -121,6 +121,23 @@ void FormWindow::BuildShortcuts() {
     add(QKeySequence(Qt::Key_Enter), false);
   }
   if (form_->CancelButton()) add(QKeySequence(Qt::Key_Escape), true);
+
+  // The keys that switch tabs work wherever the focus is in the window, a text box included.
+  const std::pair<QKeyCombination, bool> tabKeys[] = {
+      {Qt::CTRL | Qt::Key_Tab, false},
+      {Qt::CTRL | Qt::Key_PageDown, false},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, true},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, true},
+      {Qt::CTRL | Qt::Key_PageUp, true},
+  };
+  for (const auto& [key, back] : tabKeys) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, this, [this, back = back] {
+      if (!form_) return;
+      for (auto& b : bindings_)
+        if (b->CycleTab(back)) return;
+    });
+  }
 }
 
 void FormWindow::Refresh(FormProperty property) {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -74,6 +75,12 @@ QWidget* DialogParent() { return QApplication::activeWindow(); }
 
 QtDesktop::QtDesktop() {
   SubstituteFonts();
+  // The program's icon, for every window and message box (the window manager's
+  // _NET_WM_ICON); built into the program, so it shows wherever the program is started from.
+  Q_INIT_RESOURCE(tolva_icon);  // kept by the linker, though in a static library
+  QIcon icon;
+  for (int size : {16, 32, 48, 128}) icon.addFile(QString(":/tolva/tolva-%1.png").arg(size));
+  QApplication::setWindowIcon(icon);
   SetDesktop(this);
   SetFormHost(this);
 }
