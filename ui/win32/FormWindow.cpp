@@ -330,8 +330,9 @@ void FormWindow::Show() {
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
   if (!GetFocus() || GetAncestor(GetFocus(), GA_ROOT) != hwnd_) {
-    HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
-    if (first) SetFocus(first);
+    std::vector<HWND> stops;
+    TabStops(hwnd_, stops);
+    if (!stops.empty()) SetFocus(stops.front());
   }
 }
 
@@ -380,9 +381,17 @@ LRESULT FormWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus && GetAncestor(focus, GA_ROOT) == hwnd_) lastFocus_ = focus;
-      } else if (lastFocus_ && IsWindow(lastFocus_)) {
-        SetFocus(lastFocus_);
-        return 0;
+      } else {
+        // The first stop the first time.
+        if (!lastFocus_ || !IsWindow(lastFocus_)) {
+          std::vector<HWND> stops;
+          TabStops(hwnd_, stops);
+          lastFocus_ = stops.empty() ? nullptr : stops.front();
+        }
+        if (lastFocus_) {
+          SetFocus(lastFocus_);
+          return 0;
+        }
       }
       break;
     case kFlushMessage:
