@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Desktop.h"
+#include "File.h"
 #include "Files.h"
 #include "RuntimeError.h"
 #include "Text.h"
@@ -74,19 +75,38 @@ void ToResultsFile(std::string_view lines) {
   }
 }
 
+// The message for a results file that cannot be opened.
+void ShowUnopenable(const clsBehavior& behavior, const RuntimeError& e) {
+  MsgBox(u"Error " + DecimalText(e.Number()) + u" ( " + e.Description() + u") attepting to open <" +
+             behavior.OutputFile(),
+         MsgButtons::OK, MsgIcon::Critical, u"oops");
+}
+
+// Whether the results file is one of the files to search, however either name is spelled.
+bool ResultsFileIsSearched(const clsBehavior& behavior) {
+  const platform::FileIdentity results(behavior.OutputFile());
+  if (!results.Exists()) return false;
+  for (const Text& name : behavior.Files())
+    if (results.SameAs(name)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool StartResults(clsBehavior& behavior, TextSink* box) {
   if (behavior.OutputToFile() != False) {
-    if (behavior.AppendToOutputFile() == False && FileExists(behavior.OutputFile()) != False)
-      FileKill(behavior.OutputFile());
+    const bool overwrite = behavior.AppendToOutputFile() == False;
+    // Emptying it would destroy a file that was to be searched: it is refused as unusable.
+    if (overwrite && ResultsFileIsSearched(behavior)) {
+      ShowUnopenable(behavior, RuntimeError(Err::PathFileAccessError));
+      return false;
+    }
+    if (overwrite && FileExists(behavior.OutputFile()) != False) FileKill(behavior.OutputFile());
     try {
       FileOpen(kResultsFile, behavior.OutputFile(), OpenMode::Append);
     } catch (const RuntimeError& e) {
       if (e.Number() > 0) {
-        MsgBox(u"Error " + DecimalText(e.Number()) + u" ( " + e.Description() +
-                   u") attepting to open <" + behavior.OutputFile(),
-               MsgButtons::OK, MsgIcon::Critical, u"oops");
+        ShowUnopenable(behavior, e);
         return false;
       }
     }
@@ -100,10 +120,16 @@ void EndResults(clsBehavior& behavior) {
   const bool failed = TheResultsFile().failed;
   TheResultsFile() = ResultsFile{};
   if (behavior.OutputToFile() == False) return;
-  if (failed)
+  if (failed) {
     CloseIgnoringErrors(kResultsFile);  // the failure has been reported
-  else
+    return;
+  }
+  // What Output wrote and the file table still held fails only now: it is Output's failure.
+  try {
     FileClose(kResultsFile);
+  } catch (const RuntimeError& e) {
+    ReportError(u"Output()", e);
+  }
 }
 
 void AbandonResults(clsBehavior& behavior) {

@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file the name stands for: through a symbolic link, so that the link stays a link.
-Text RealTarget(const Text& name) {
-  const fs::path path = platform::NativePath(name);
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(path, ec))) return name;
-  fs::path real = fs::canonical(path, ec);
-  return ec ? name : platform::PathText(real);
-}
-
 // A name is written in the code page; one the code page cannot hold would come back with '?' in
 // its place, naming another file or none, so it is refused before anything is written.
 std::string Rendered(const clsBehavior& behavior) {
@@ -108,7 +99,9 @@ void SaveInPlace(const Text& target, const std::string& bytes) {
 
 void Save(const Text& fileName, const clsBehavior& behavior) {
   if (fileName.empty()) Raise(Err::PathFileAccessError);
-  const Text target = RealTarget(fileName);
+  // Through a link the file it names is replaced, and the link stays a link; a link that the
+  // kernel's protected rules would not follow is refused.
+  const Text target = platform::WrittenFileName(fileName);
   const fs::path targetPath = platform::NativePath(target);
   if (targetPath.filename().empty()) Raise(Err::PathFileAccessError);
   std::error_code ec;

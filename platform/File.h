@@ -19,11 +19,13 @@ class File final : public SystemFile {
   // Raises the program's error when the file cannot be opened:
   // - Input takes regular files only and never waits: a FIFO, socket or device gives 75, as a
   //   directory does, so a run goes on with its next file.
-  // - Output and Append create a missing file with the permissions the user's umask allows and
-  //   refuse a read-only file with 75, whoever runs the program. A symbolic link in a
-  //   world-writable sticky directory (a shared temporary directory) is followed only when it
-  //   belongs to the user or to the directory's owner, the rule of the kernel's
-  //   protected_symlinks applied by the program itself; any other gives 75.
+  // - Output and Append create a missing file with the permissions the user's umask allows, by
+  //   the open itself (O_EXCL), and refuse a read-only file with 75, whoever runs the program.
+  // - Every write applies the kernel's protected_symlinks, protected_regular and protected_fifos
+  //   rules itself, whatever those settings are, in every part of the name: in a world-writable
+  //   sticky directory (a shared temporary directory) a symbolic link is followed, and a regular
+  //   file or FIFO written, only when it belongs to the user or to the directory's owner; any
+  //   other gives 75.
   // - Append writes every block at the end of the file as it is at that moment.
   File(const Text& name, OpenMode mode);
   // A file made by this call and no other, for writing: 58 when the name is taken by anything,
@@ -47,6 +49,8 @@ class File final : public SystemFile {
   // Read goes on from (POSIX leaves it): a file is read in the one way or the other.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
   void Write(std::string_view bytes) override;
+  std::uint64_t Written() const override { return written_; }
+  void CutBack(std::uint64_t bytes) override;
   void Close() override;
   // Where the next Read or Write begins (not for Append, which always writes at the end).
   void SetPosition(std::uint64_t offset);
@@ -64,7 +68,35 @@ class File final : public SystemFile {
   FileKind kind_ = FileKind::Other;
   std::uint64_t length_ = 0;
   bool writable_ = false;
+  std::uint64_t written_ = 0;
 };
+
+// Tells whether names stand for one file, however each is spelled: through links, with "." and
+// "..", by a hard link, and on Windows in another letter case or by a short name. It compares
+// the device and the file's number on it (on Windows the volume's serial number and the file
+// index), links followed.
+class FileIdentity {
+ public:
+  // The file the name stands for now; none when it stands for nothing that can be looked at.
+  explicit FileIdentity(const Text& name);
+  bool Exists() const { return exists_; }
+  // Whether the name stands for this file now; false when this is none.
+  bool SameAs(const Text& name) const;
+
+ private:
+  bool exists_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t number_ = 0;
+  // What is cheaper to ask for than the number, where it is (Windows): a file of another size or
+  // time is another file.
+  std::uint64_t size_ = 0;
+  std::uint64_t time_ = 0;
+};
+
+// The name of the file that writing to a name reaches: a link in its last part followed as the
+// opens for writing follow it (on POSIX only where the kernel's protected rule would), the name
+// itself when that is no link. 75 for a link that is not to be followed.
+Text WrittenFileName(const Text& name);
 
 // Deletes a file: 53 or 76 when it is missing, 75 when it is read-only or a directory.
 void RemoveFile(const Text& name);

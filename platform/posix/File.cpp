@@ -67,6 +67,8 @@ Long OpenErrorNumber(int err, const std::string& path) {
       return ParentMissing(path) ? Err::PathNotFound : Err::FileNotFound;
     case ENOTDIR:
       return Err::PathNotFound;
+    case EEXIST:
+      return Err::FileAlreadyExists;
     case EMFILE:
     case ENFILE:
       return Err::TooManyFiles;
@@ -97,6 +99,10 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -109,35 +115,143 @@ constexpr int kDirectoryOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
 constexpr mode_t kNoWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+// As many links as the kernel follows in one name before it gives up (ELOOP).
+constexpr int kMostLinks = 40;
 
-// Opens for writing the way the kernel's protected_symlinks would, whatever that setting is: the
-// directory is held open while its entry is looked at, so the entry looked at is the one opened.
+// A world-writable sticky directory, such as /tmp: everyone may put entries there, and only an
+// entry's owner (or the directory's) may take it away.
+bool Shared(const struct stat& directory) {
+  return (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+}
+
+// The kernel's protected_symlinks and protected_regular/protected_fifos, whatever those settings
+// are: in a shared directory an entry of another user, other than the directory's owner, is
+// neither followed (a link) nor written (a regular file or a FIFO). errno is EACCES when not.
+bool MayUse(int directory, const struct stat& entry) {
+  struct stat about {};
+  if (fstat(directory, &about) != 0) return false;
+  if (Shared(about) && entry.st_uid != geteuid() && entry.st_uid != about.st_uid) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+// What a link says; false, with errno, when it cannot be read.
+bool ReadLink(int directory, const std::string& leaf, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = readlinkat(directory, leaf.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// The directory that path names, looked up from `from` one part at a time, each part held open
+// while the next is looked at, so that what is judged is what is used. A link on the way is
+// followed only where MayUse allows it; its target is looked up the same way. -1 with errno
+// (ENOENT, ENOTDIR, EACCES, ELOOP ...) when a part is missing, no directory or refused.
+int OpenDirectory(int from, const std::string& path, int& links) {
+  Descriptor current(path.starts_with('/') ? open("/", kDirectoryOnly)
+                                           : openat(from, ".", kDirectoryOnly));
+  if (current.get() < 0) return -1;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(at, slash - at);
+    at = slash + 1;
+    if (part.empty() || part == ".") continue;
+    struct stat entry {};
+    if (fstatat(current.get(), part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (S_ISLNK(entry.st_mode)) {
+      if (!MayUse(current.get(), entry)) return -1;
+      if (++links > kMostLinks) {
+        errno = ELOOP;
+        return -1;
+      }
+      std::string target;
+      if (!ReadLink(current.get(), part, target)) return -1;
+      const int next = OpenDirectory(current.get(), target, links);
+      if (next < 0) return -1;
+      current.reset(next);
+      continue;
+    }
+    if (!S_ISDIR(entry.st_mode)) {
+      errno = ENOTDIR;
+      return -1;
+    }
+    // Replaced by a link since it was looked at: not followed, and no directory (ENOTDIR).
+    const int next = openat(current.get(), part.c_str(), kDirectoryOnly | O_NOFOLLOW);
+    if (next < 0) return -1;
+    current.reset(next);
+  }
+  return current.release();
+}
+
+// Opens for writing the way the kernel with its protected settings would, whatever those
+// settings are, in every part of the name: see OpenDirectory and MayUse. A missing file is made
+// with O_EXCL, so that nothing planted under its name between the look and the open is opened;
+// a name that changes between them is looked at again. With O_EXCL in flags a link is never
+// followed.
 int OpenForWriting(const std::string& path, int flags) {
-  const Split split = SplitName(path);
+  Split split = SplitName(path);
   // A name that ends in a directory opens as one, and is refused as one.
   if (split.leaf.empty() || split.leaf == "." || split.leaf == "..")
     return open(path.c_str(), flags, 0666);
-  Descriptor dir(open(split.directory.c_str(), kDirectoryOnly));
+  int links = 0;
+  Descriptor dir(OpenDirectory(AT_FDCWD, split.directory, links));
   if (dir.get() < 0) {
     const int err = errno;
     errno = err == ENOENT ? ENOTDIR : err;
     return -1;
   }
-  struct stat entry {};
-  if (fstatat(dir.get(), split.leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(entry.st_mode)) {
-    struct stat about {};
-    if (fstat(dir.get(), &about) != 0) return -1;
-    const bool shared = (about.st_mode & S_ISVTX) && (about.st_mode & S_IWOTH);
-    if (shared && entry.st_uid != geteuid() && entry.st_uid != about.st_uid) {
-      errno = EACCES;
+  const bool exclusive = flags & O_EXCL;
+  for (int look = 0; look <= kMostLinks; ++look) {
+    struct stat entry {};
+    if (fstatat(dir.get(), split.leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !(flags & O_CREAT)) return -1;
+      const int fd = openat(dir.get(), split.leaf.c_str(), flags | O_EXCL | O_NOFOLLOW, 0666);
+      if (fd >= 0 || errno != EEXIST || exclusive) return fd;
+      continue;  // made by someone else meanwhile
+    }
+    if (exclusive) {
+      errno = EEXIST;
       return -1;
     }
-    // In a sticky directory only the link's owner can replace it: it stays the link judged.
-    return openat(dir.get(), split.leaf.c_str(), flags, 0666);
+    if (!S_ISLNK(entry.st_mode)) {
+      if ((S_ISREG(entry.st_mode) || S_ISFIFO(entry.st_mode)) && !MayUse(dir.get(), entry))
+        return -1;
+      const int fd = openat(dir.get(), split.leaf.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW);
+      if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP) continue;  // gone, or now a link
+        return -1;
+      }
+      struct stat opened {};
+      if (fstat(fd, &opened) == 0 && opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino)
+        return fd;
+      close(fd);  // another file by now: judged again
+      continue;
+    }
+    if (!MayUse(dir.get(), entry)) return -1;
+    if (++links > kMostLinks) break;
+    std::string target;
+    if (!ReadLink(dir.get(), split.leaf, target)) return -1;
+    split = SplitName(target);
+    if (split.leaf.empty() || split.leaf == "." || split.leaf == "..") {
+      errno = EISDIR;
+      return -1;
+    }
+    const int next = OpenDirectory(dir.get(), split.directory, links);
+    if (next < 0) return -1;
+    dir.reset(next);
   }
-  // No link when looked at, so none is followed should one be planted meanwhile (ELOOP).
-  return openat(dir.get(), split.leaf.c_str(), flags | O_NOFOLLOW, 0666);
+  errno = ELOOP;
+  return -1;
 }
 
 }  // namespace
@@ -237,8 +351,17 @@ void File::Write(std::string_view bytes) {
       Raise(WriteErrorNumber(errno));
     }
     if (put == 0) Raise(Err::DiskFull);
+    written_ += static_cast<std::uint64_t>(put);
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+}
+
+void File::CutBack(std::uint64_t bytes) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  struct stat st {};
+  if (fstat(static_cast<int>(handle_), &st) != 0) Raise(Err::DeviceIOError);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  Truncate(size > bytes ? size - bytes : 0);
 }
 
 void File::Close() {
@@ -266,6 +389,48 @@ std::int64_t FileLength(const Text& name) {
     Raise(ParentMissing(path) ? Err::PathNotFound : Err::FileNotFound);
   if (S_ISDIR(st.st_mode)) Raise(Err::PathFileAccessError);
   return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+FileIdentity::FileIdentity(const Text& name) {
+  if (name.empty() || name.find(u'\0') != Text::npos) return;
+  struct stat st {};
+  if (stat(ToUtf8(name).c_str(), &st) != 0) return;
+  exists_ = true;
+  device_ = static_cast<std::uint64_t>(st.st_dev);
+  number_ = static_cast<std::uint64_t>(st.st_ino);
+}
+
+bool FileIdentity::SameAs(const Text& name) const {
+  if (!exists_ || name.empty() || name.find(u'\0') != Text::npos) return false;
+  struct stat st {};
+  return stat(ToUtf8(name).c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device_ &&
+         static_cast<std::uint64_t>(st.st_ino) == number_;
+}
+
+Text WrittenFileName(const Text& name) {
+  std::string current = NativeName(name, Err::PathFileAccessError);
+  int links = 0;
+  for (;;) {
+    const Split split = SplitName(current);
+    if (split.leaf.empty() || split.leaf == "." || split.leaf == "..") break;
+    // A directory part that is missing or refused is the open's to report.
+    Descriptor dir(OpenDirectory(AT_FDCWD, split.directory, links));
+    struct stat entry {};
+    if (dir.get() < 0 || fstatat(dir.get(), split.leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(entry.st_mode))
+      break;
+    std::string target;
+    if (!MayUse(dir.get(), entry) || ++links > kMostLinks ||
+        !ReadLink(dir.get(), split.leaf, target))
+      Raise(Err::PathFileAccessError);
+    const bool bare = current.find('/') == std::string::npos;
+    current = target.starts_with('/') || bare ? target : split.directory + "/" + target;
+  }
+  return FromUtf8(current);
 }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #include "File.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "RuntimeError.h"
+#include "System.h"
 #include "Win32.h"
 
 namespace platform {
@@ -158,8 +160,25 @@ void File::Write(std::string_view bytes) {
     if (!WriteFile(HandleOf(handle_), bytes.data(), want, &put, nullptr))
       Raise(WriteErrorNumber(GetLastError()));
     if (put == 0) Raise(Err::DiskFull);
+    written_ += put;
     bytes.remove_prefix(put);
   }
+}
+
+void File::CutBack(std::uint64_t bytes) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(HandleOf(handle_), &size)) Raise(Err::DeviceIOError);
+  // A handle that may only append cannot set the end: a second one of the same file can.
+  HANDLE h = ReOpenFile(HandleOf(handle_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+  if (h == INVALID_HANDLE_VALUE) Raise(WriteErrorNumber(GetLastError()));
+  const auto length = static_cast<std::uint64_t>(size.QuadPart);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length > bytes ? length - bytes : 0);
+  const bool cut = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  const DWORD code = GetLastError();
+  CloseHandle(h);
+  if (!cut) Raise(WriteErrorNumber(code));
 }
 
 void File::Close() {
@@ -197,6 +216,58 @@ std::int64_t FileLength(const Text& name) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (AttributesOf(path, data) & FILE_ATTRIBUTE_DIRECTORY) Raise(Err::PathFileAccessError);
   return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The volume's serial number and the file index of the file a name stands for.
+bool IndexOf(const std::wstring& path, std::uint64_t& volume, std::uint64_t& index) {
+  // No right to the contents is asked for: a file that another program holds still answers.
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION about{};
+  const bool known = GetFileInformationByHandle(h, &about) != 0;
+  CloseHandle(h);
+  if (!known) return false;
+  volume = about.dwVolumeSerialNumber;
+  index = (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+  return true;
+}
+
+bool SizeAndTime(const Text& name, std::uint64_t& size, std::uint64_t& time) {
+  if (name.empty() || name.find(u'\0') != Text::npos) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(win32::Wide(name).c_str(), GetFileExInfoStandard, &data)) return false;
+  size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  time = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+         data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+}  // namespace
+
+FileIdentity::FileIdentity(const Text& name) {
+  exists_ = SizeAndTime(name, size_, time_) && IndexOf(win32::Wide(name), device_, number_);
+}
+
+bool FileIdentity::SameAs(const Text& name) const {
+  // The attributes come without opening the file: only a file of the same size and time is
+  // opened to be told apart.
+  std::uint64_t size = 0, time = 0, device = 0, number = 0;
+  return exists_ && SizeAndTime(name, size, time) && size == size_ && time == time_ &&
+         IndexOf(win32::Wide(name), device, number) && device == device_ && number == number_;
+}
+
+Text WrittenFileName(const Text& name) {
+  const std::filesystem::path path = NativePath(name);
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return name;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  return ec ? name : PathText(real);
 }
 
 }  // namespace platform

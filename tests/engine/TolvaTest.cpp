@@ -1,6 +1,7 @@
 // The run over all files, the results file and the result writer.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -9,8 +10,13 @@
 #endif
 
 #include "ByteSearch.h"
+#include "File.h"
 #include "RuntimeError.h"
+#include "ScopedTmpfs.h"
 #include "SearchFixture.h"
+#ifndef _WIN32
+#include "Stranger.h"
+#endif
 
 namespace {
 
@@ -175,6 +181,100 @@ TEST_F(Tolva_, ResultsFileAmongTheSearchedFilesIsReadOnlyAsFarAsItWasLong) {
   EXPECT_TRUE(desktop.messages.empty());
 }
 
+// In overwrite mode a results file that is one of the files to search, by whatever name, would be
+// destroyed before it is searched: the run refuses it as unusable instead, and leaves it as it was.
+TEST_F(Tolva_, ResultsFileThatIsASearchedFileIsNeverOverwritten) {
+  namespace fs = std::filesystem;
+  const std::string bytes = "cat 1\r\ncat 2\r\n";
+  fs::create_directory(dir.path() / "sub");
+  struct Case {
+    const char* what;
+    std::function<fs::path()> spell;  // makes what it needs and gives the results file's name
+  };
+  const fs::path a = dir.path() / "a.txt";
+  const Case cases[] = {
+      {"the same name", [&] { return a; }},
+      {"through \".\"", [&] { return dir.path() / "." / "a.txt"; }},
+      {"through \"..\"", [&] { return dir.path() / "sub" / ".." / "a.txt"; }},
+      {"a hard link",
+       [&] {
+         fs::create_hard_link(a, dir.path() / "hard.txt");
+         return dir.path() / "hard.txt";
+       }},
+#ifdef _WIN32
+      {"in capitals", [&] { return dir.path() / "A.TXT"; }},
+#else
+      {"a symbolic link",
+       [&] {
+         fs::create_symlink(a, dir.path() / "soft.txt");
+         return dir.path() / "soft.txt";
+       }},
+#endif
+  };
+  for (const Case& c : cases) {
+    Reset();
+    fs::remove(dir.path() / "hard.txt");
+    fs::remove(dir.path() / "soft.txt");
+    AddFile("b.txt", "cat 3\r\n");
+    AddFile("a.txt", bytes);
+    behavior.Target(u"cat");
+    const fs::path results = c.spell();
+    behavior.OutputToFile(True);
+    behavior.OutputFile(FromUtf8(results.string()));
+    behavior.AppendToOutputFile(False);
+    EXPECT_EQ(Tolva(behavior, &box), 0) << c.what;
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"Error 75 ( Path/File access error) attepting to open <" +
+                                       results.string()})
+        << c.what;
+    EXPECT_EQ(dir.Read("a.txt"), bytes) << c.what;
+    EXPECT_EQ(Box(), "") << c.what;
+    EXPECT_TRUE(behavior.FileToSearch().empty()) << c.what << ": nothing was searched";
+    EXPECT_FALSE(FileIsOpen(2)) << c.what;
+  }
+  // Another file of the same size and time is another file: it is overwritten.
+  Reset();
+  AddFile("a.txt", bytes);
+  dir.Write("copy.txt", "dog 1\r\ndog 2\r\n");
+  fs::last_write_time(dir.path() / "copy.txt", fs::last_write_time(a));
+  behavior.Target(u"cat");
+  ToResultsFile("copy.txt", false);
+  EXPECT_EQ(Tolva(behavior, &box), 2);
+  EXPECT_TRUE(desktop.messages.empty());
+  EXPECT_EQ(dir.Read("copy.txt"), bytes);
+}
+
+#ifndef _WIN32
+// A results file that another user has prepared in a shared directory (a generated name taken
+// first, a link as a directory part) is unusable: the run searches nothing and writes nothing.
+TEST_F(Tolva_, ResultsFileThatAStrangerPreparedIsUnusable) {
+  if (!stranger::Possible()) GTEST_SKIP() << stranger::kSkip;
+  namespace fs = std::filesystem;
+  const fs::path shared = stranger::SharedDirectory(dir.path());
+  const fs::path theirs = dir.path() / "theirs";
+  fs::create_directory(theirs);
+  fs::permissions(theirs, fs::perms::all);
+  ASSERT_TRUE(stranger::Run({"mkfifo", "-m", "666", (shared / "Tolva0001.txt").string()}));
+  ASSERT_TRUE(
+      stranger::Run({"install", "-m", "666", "/dev/null", (shared / "Tolva0002.txt").string()}));
+  ASSERT_TRUE(stranger::Run({"ln", "-s", theirs.string(), (shared / "mydir").string()}));
+  for (const char* leaf : {"Tolva0001.txt", "Tolva0002.txt", "mydir/Tolva0001.txt"}) {
+    Reset();
+    AddFile("a.txt", "cat\r\n");
+    behavior.Target(u"cat");
+    ToResultsFile(std::string("shared/") + leaf, false);
+    EXPECT_EQ(Tolva(behavior, &box), 0) << leaf;
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"Error 75 ( Path/File access error) attepting to open <" +
+                                       Name(std::string("shared/") + leaf)})
+        << leaf;
+    EXPECT_TRUE(behavior.FileToSearch().empty()) << leaf;
+  }
+  EXPECT_EQ(fs::file_size(shared / "Tolva0002.txt"), 0u);
+  EXPECT_TRUE(fs::is_empty(theirs));
+}
+#endif
+
 TEST_F(Tolva_, OutputWritesToEachSinkAsAsked) {
   ToResultsFile("out.txt", false);
   FileOpen(2, behavior.OutputFile(), OpenMode::Append);
@@ -274,6 +374,67 @@ TEST_F(Tolva_, ResultsFileThatFillsUpIsReportedOnce) {
   EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"});
   EXPECT_EQ(Box(), many + many);
   EXPECT_FALSE(FileIsOpen(2));
+}
+#endif
+
+// A write that fails while the results wait for the next searched file to be opened is reported
+// once, by Output, and the results file gets nothing more, also when the disk has room again.
+TEST_F(Tolva_, ResultsFileThatFailsOnceGetsNothingMore) {
+  for (int f = 0; f < 3; ++f) AddFile("f" + std::to_string(f) + ".txt", "cat\r\n");
+  behavior.Target(u"cat");
+  ToResultsFile("out.txt", false);
+  TheScanTuning().threads = 1;
+  platform::ScopedFileFault fault(platform::FileOperation::Write, platform::SystemFault::DiskFull,
+                                  0, 1);
+  EXPECT_EQ(Tolva(behavior, &box), 3);
+  EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"});
+  EXPECT_EQ(Box(), "cat\r\ncat\r\ncat\r\n");
+  EXPECT_EQ(dir.Read("out.txt"), "");
+}
+
+#ifdef __linux__
+// A disk that fills up in the middle of a line: the results file is cut back to the end of its
+// last whole line, the failure is reported once, nothing more is written there, and the box still
+// gets every line. Lines shorter than a write and longer than one; results that fill the disk
+// only when written out at the end; files searched in turn, before each of which the results
+// are written out.
+TEST_F(Tolva_, ResultsFileOnAFullDiskEndsWithItsLastWholeLine) {
+  const struct {
+    int files, lines;    // lines in each file
+    std::size_t length;  // of a line without its line end
+  } cases[] = {{1, 6000, 29}, {1, 40, 70001}, {1, 3, 20000}, {5, 900, 29}, {3, 1, 30000}};
+  for (const auto& c : cases) {
+    ScopedTmpfs disk(64 << 10);
+    if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
+    Reset();
+    TheScanTuning().threads = 1;
+    std::string bytes;
+    for (int f = 0; f < c.files; ++f) {
+      std::string file;
+      for (int i = 0; i < c.lines; ++i) {
+        std::string line = "cat " + std::to_string(f) + " " + std::to_string(i) + " ";
+        file += line + std::string(c.length - line.size(), 'a' + i % 26) + "\r\n";
+      }
+      AddFile("f" + std::to_string(f) + ".txt", file);
+      bytes += file;
+    }
+    behavior.Target(u"cat");
+    disk.dir().Write("filler", std::string(5000, 'f'));  // the disk ends inside a line
+    const std::size_t room = disk.Free();
+    const std::string where = std::to_string(c.files) + " files of " + std::to_string(c.lines) +
+                              " lines of " + std::to_string(c.length);
+    ASSERT_LT(room, bytes.size()) << where;
+    behavior.OutputToFile(True);
+    behavior.OutputFile(disk.dir().Name("out.txt"));
+    EXPECT_EQ(Tolva(behavior, &box), c.files * c.lines) << where;
+    EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"}) << where;
+    EXPECT_TRUE(Box() == bytes) << where;
+    const std::size_t whole = room / (c.length + 2) * (c.length + 2);
+    const std::string file = disk.dir().Read("out.txt");
+    EXPECT_EQ(file.size(), whole) << where;
+    EXPECT_TRUE(file == bytes.substr(0, whole)) << where;
+    EXPECT_FALSE(FileIsOpen(2)) << where;
+  }
 }
 #endif
 

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,9 @@
 #include "Files.h"
 #include "RecordingDesktop.h"
 #include "ScopedUtf8CodePage.h"
+#ifndef _WIN32
+#include "Stranger.h"
+#endif
 #include "TempDir.h"
 #include "Text.h"
 #include "basGlobal.h"
@@ -244,6 +248,73 @@ TEST_F(OptionsFile, ASaveWritesThroughALinkAndRefusesADirectory) {
   SaveOptions(dir.Name("sub.tlv"), clsBehavior());
   EXPECT_EQ(desktop.Texts(),
             std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"});
+}
+
+// In a shared directory (world-writable and sticky, such as /tmp) a save goes through a link, or
+// replaces a file, only where the kernel's protected rules would let it: what another user
+// planted, in the last part or in a directory part of the name, is refused, and nothing is
+// written anywhere.
+TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
+  if (!stranger::Possible()) GTEST_SKIP() << stranger::kSkip;
+  const fs::path victim = dir.path() / "victim";
+  const std::string s = "shared/";
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> plant;  // commands run by the stranger
+    std::string ownLink;                          // a link of the user's to the victim's file
+    std::string save;
+    bool saved;
+    std::string plantedName;
+  };
+  const Case cases[] = {
+      {"a stranger's link to the user's file",
+       {{"ln", "-s", (victim / "search.tlv").string(), dir.Str(s + "search.tlv")}},
+       "",
+       s + "search.tlv",
+       false,
+       s + "search.tlv"},
+      {"a stranger's link as a directory part",
+       {{"ln", "-s", victim.string(), dir.Str(s + "mydir")}},
+       "",
+       s + "mydir/search.tlv",
+       false,
+       s + "mydir"},
+      {"a stranger's file open to everyone",
+       {{"install", "-m", "666", "/dev/null", dir.Str(s + "search.tlv")}},
+       "",
+       s + "search.tlv",
+       false,
+       s + "search.tlv"},
+      {"the user's own link to the user's file", {}, s + "search.tlv", s + "search.tlv", true, ""},
+  };
+  for (const Case& c : cases) {
+    desktop.messages.clear();
+    fs::remove_all(dir.path() / "shared");
+    fs::remove_all(victim);
+    fs::create_directory(victim);
+    dir.Write("victim/search.tlv", "precious\r\n");
+    stranger::SharedDirectory(dir.path());
+    for (const auto& command : c.plant) ASSERT_TRUE(stranger::Run(command)) << command[0];
+    if (!c.ownLink.empty()) fs::create_symlink(victim / "search.tlv", dir.path() / c.ownLink);
+    SaveOptions(dir.Name(c.save), Everything());
+    if (c.saved) {
+      EXPECT_TRUE(desktop.messages.empty()) << c.what;
+      EXPECT_EQ(dir.Read("victim/search.tlv").substr(0, 22), "Tolva version = 1.01\r\n") << c.what;
+      EXPECT_TRUE(fs::is_symlink(dir.path() / c.ownLink)) << c.what;
+      continue;
+    }
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"SaveOptions(): Error 75, Path/File access error"})
+        << c.what;
+    EXPECT_EQ(dir.Read("victim/search.tlv"), "precious\r\n") << c.what;
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      if (!fs::is_directory(e.symlink_status()))
+        left.push_back(e.path().lexically_relative(dir.path()).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{c.plantedName, "victim/search.tlv"}))
+        << c.what << ": nothing new anywhere";
+  }
 }
 
 #endif

@@ -520,11 +520,10 @@ class TextBoxBinding : public Binding {
 
   void Sync(Property p, int index) override {
     if (p == Property::Appended && Multi()) {
-      if (!queued_) {
-        queued_ = true;
-        from_ = static_cast<size_t>(index);
+      // The first text appended since the box was last shown to its end is shown by the next
+      // processing of events at the latest, with whatever follows it until then.
+      if (box_.UnshownFrom() == static_cast<size_t>(index)) {
         gPendingText.push_back(this);
-        // Shown by the next processing of events at the latest.
         QTimer::singleShot(0, widget_, [] { FlushAppendedText(); });
       }
       return;
@@ -533,41 +532,34 @@ class TextBoxBinding : public Binding {
   }
   void SyncAll() override {
     const Text& text = box_.GetTextRef();
+    box_.MarkShown();
     if (auto* line = Line()) {
       QString q = ToQString(text);
       if (line->text() != q) line->setText(q);
       return;
     }
-    Unqueue();
     mirroring_ = true;
     Multi()->setPlainText(DisplayText(text, 0));
     mirroring_ = false;
   }
   // Adds what was appended since the last time at the end, without touching the rest.
   void Flush() {
-    queued_ = false;
-    if (!control_) return;
+    if (!control_ || box_.Unshown().empty()) return;
     const Text& text = box_.GetTextRef();
-    if (from_ >= text.size()) return;
+    size_t from = box_.UnshownFrom();
+    box_.MarkShown();
     QTextCursor cursor(Multi()->document());
     cursor.movePosition(QTextCursor::End);
     mirroring_ = true;
-    cursor.insertText(DisplayText(text, from_));
+    cursor.insertText(DisplayText(text, from));
     mirroring_ = false;
   }
 
  private:
   QLineEdit* Line() const { return qobject_cast<QLineEdit*>(widget_); }
   QPlainTextEdit* Multi() const { return qobject_cast<QPlainTextEdit*>(widget_); }
-  void Unqueue() {
-    if (!queued_) return;
-    queued_ = false;
-    gPendingText.erase(std::remove(gPendingText.begin(), gPendingText.end(), this),
-                       gPendingText.end());
-  }
+  void Unqueue() { std::erase(gPendingText, this); }
   TextBox& box_;
-  size_t from_ = 0;  // where the text not yet shown starts
-  bool queued_ = false;
   bool mirroring_ = false;
 };
 

@@ -474,11 +474,10 @@ class TextBoxBinding : public Binding {
   void AfterUser() override {}
   void Sync(Property p, int index) override {
     if (p == Property::Appended) {
-      if (!queued_) {
-        queued_ = true;
-        from_ = static_cast<size_t>(index);
+      // The first text appended since the box was last shown to its end is shown by the next
+      // processing of messages at the latest, with whatever follows it until then.
+      if (box_.UnshownFrom() == static_cast<size_t>(index)) {
         gPendingText.push_back(this);
-        // Shown by the next processing of messages at the latest.
         PostMessageW(GetAncestor(hwnd_, GA_ROOT), kFlushMessage, 0, 0);
       }
       return;
@@ -486,19 +485,19 @@ class TextBoxBinding : public Binding {
     if (p == Property::Text) SyncAll();
   }
   void SyncAll() override {
-    Unqueue();
+    box_.MarkShown();
     SetText(box_.GetTextRef());
   }
   // Adds what was appended since the last time at the end, without touching the rest.
   void Flush() {
-    queued_ = false;
-    if (!control_) return;
+    if (!control_ || box_.Unshown().empty()) return;
     const Text& text = box_.GetTextRef();
-    if (from_ >= text.size()) return;
+    size_t from = box_.UnshownFrom();
+    box_.MarkShown();
     mirroring_ = true;
     LRESULT end = GetWindowTextLengthW(hwnd_);
     SendMessageW(hwnd_, EM_SETSEL, end, end);
-    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(text) + from_));
+    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(text) + from));
     mirroring_ = false;
   }
 
@@ -511,15 +510,8 @@ class TextBoxBinding : public Binding {
     if (message == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
     return result;
   }
-  void Unqueue() {
-    if (!queued_) return;
-    queued_ = false;
-    gPendingText.erase(std::remove(gPendingText.begin(), gPendingText.end(), this),
-                       gPendingText.end());
-  }
+  void Unqueue() { std::erase(gPendingText, static_cast<Binding*>(this)); }
   TextBox& box_;
-  size_t from_ = 0;  // where the text not yet shown starts
-  bool queued_ = false;
 };
 
 class ComboBoxBinding : public Binding {
