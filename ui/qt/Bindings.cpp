@@ -37,6 +37,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CommandButton.h"
+#include "Form.h"
 #include "Frame.h"
 #include "Guard.h"
 #include "Label.h"
@@ -222,6 +223,20 @@ double StandInScale(const Text& family) {
 
 }  // namespace
 
+void SetFixedBackground(QPalette& palette, const QColor& background, bool boxes) {
+  bool light = background.lightness() >= 128;
+  QColor text = light ? Qt::black : Qt::white;
+  QColor disabled = light ? QColor(128, 128, 128) : QColor(160, 160, 160);
+  auto set = [&](QPalette::ColorRole back, QPalette::ColorRole fore) {
+    palette.setColor(back, background);
+    palette.setColor(QPalette::Active, fore, text);
+    palette.setColor(QPalette::Inactive, fore, text);
+    palette.setColor(QPalette::Disabled, fore, disabled);
+  };
+  set(QPalette::Window, QPalette::WindowText);
+  if (boxes) set(QPalette::Base, QPalette::Text);
+}
+
 Binding::Binding(Control& control, QWidget* widget) : control_(&control), widget_(widget) {
   control.Attach(this);
 }
@@ -298,8 +313,7 @@ void Binding::Changed(Property property, int index) {
     case Property::Color:
       if (control_->BackColor() != kDefaultColor) {
         QPalette p = widget_->palette();
-        p.setColor(QPalette::Window, ToQColor(control_->BackColor()));
-        p.setColor(QPalette::Base, ToQColor(control_->BackColor()));
+        SetFixedBackground(p, ToQColor(control_->BackColor()), true);
         widget_->setPalette(p);
         widget_->setAutoFillBackground(true);
       }
@@ -353,10 +367,22 @@ class FrameBinding : public Binding {
  public:
   FrameBinding(Frame& c, QWidget* parent) : Binding(c, new QGroupBox(parent)), frame_(c) {
     // The caption sits on the top line of the border, as on the system the layout was made on.
-    widget_->setStyleSheet(
+    QString sheet =
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 6px; top: 0px; padding: 0 2px; }");
+        " left: 6px; top: 0px; padding: 0 2px; }";
+    // A style sheet gives the frame and what it holds the application's palette, not the
+    // window's: on a fixed background their texts take its readable colour from the sheet.
+    Color back = c.BackColor() != kDefaultColor ? c.BackColor() : c.Owner().BackColor();
+    if (back != kDefaultColor) {
+      QPalette fixed;
+      SetFixedBackground(fixed, ToQColor(back), false);
+      sheet += QString(
+                   "QGroupBox, QGroupBox QRadioButton, QGroupBox QCheckBox, QGroupBox QLabel"
+                   " { color: %1; }")
+                   .arg(fixed.color(QPalette::Active, QPalette::WindowText).name());
+    }
+    widget_->setStyleSheet(sheet);
   }
   void Sync(Property, int) override { SyncAll(); }
   void SyncAll() override {

@@ -42,6 +42,13 @@ class Binding : public ControlView {
   void Describe();
 };
 
+// A control or window with a background colour of its own keeps its texts readable on it under
+// any theme: they are drawn black (grey while disabled) on a light colour and white on a dark
+// one, instead of in the theme's text colours, which a dark theme makes pale. With boxes, the
+// background of text boxes (and their text) is set too; without, a window's boxes, buttons and
+// lists keep the theme's colours, which go together.
+void SetFixedBackground(QPalette& palette, const QColor& background, bool boxes);
+
 // Makes the binding and widget for a control; the widget goes into parent.
 std::unique_ptr<Binding> Bind(Control& control, QWidget* parent);
 
