@@ -2,3 +2,6 @@
 
 Text gVersion;
 Boolean gDebug = False;
+
+// TOLVA_VERSION comes from the build (CMakeLists.txt, PROJECT_VERSION).
+Text ProgramVersion() { return u"" TOLVA_VERSION; }

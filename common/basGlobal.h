@@ -5,3 +5,6 @@
 
 extern Text gVersion;   // set by Main
 extern Boolean gDebug;  // set by the -d switch
+
+// The version the build gives the program: the project's version in CMakeLists.txt ("1.01").
+Text ProgramVersion();

@@ -11,6 +11,7 @@
 #include "ResultWriter.h"
 #include "RuntimeError.h"
 #include "SearchAhead.h"
+#include "Text.h"
 #include "basErrorHandler.h"
 
 namespace {
@@ -122,4 +123,8 @@ void DisplayFileName(clsBehavior& pBehavior) { ResultWriter(pBehavior).FileName(
 
 void Output(const Text& pText, clsBehavior& pBehavior, Boolean pLineEnd) {
   ResultWriter(pBehavior).Write(pText, pLineEnd != False);
+}
+
+Text MatchCountText(Integer matches) {
+  return DecimalText(matches) + (matches == 1 ? u" match" : u" matches") + u" found";
 }

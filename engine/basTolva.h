@@ -24,3 +24,7 @@ void DisplayFileName(clsBehavior& pBehavior);
 // Sends a text (when not empty) to the results box and/or the results file. The file always
 // receives CR LF after it; the box only when pLineEnd is true.
 void Output(const Text& pText, clsBehavior& pBehavior, Boolean pLineEnd = False);
+
+// How many matches a search found, as the window and tolvarun both say it: "1 match found",
+// "5 matches found".
+Text MatchCountText(Integer matches);

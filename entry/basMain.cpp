@@ -89,7 +89,7 @@ std::vector<Text> SplitArguments(const Text& text) {
 }
 
 void Main(const MainWindowProvider& mainWindow, const std::vector<Text>& arguments) {
-  gVersion = u"1.01";
+  gVersion = ProgramVersion();
   try {
     try {
       Run(mainWindow, arguments);

@@ -34,7 +34,7 @@ std::string Read(const std::filesystem::path& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static RecordingDesktop desktop;
-  gVersion = u"1.01";
+  gVersion = ProgramVersion();
   const std::filesystem::path input = FuzzDirectory() / "input.tlv";
   const std::filesystem::path saved = FuzzDirectory() / "saved.tlv";
   const std::filesystem::path again = FuzzDirectory() / "again.tlv";

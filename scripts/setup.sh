@@ -17,8 +17,25 @@ tolva_install_missing() {
       return 1
     fi
   fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  # Another apt-get (an unattended upgrade, a second set-up) may hold the package manager's locks:
+  # wait for them up to ten minutes instead of failing at once. apt waits for the dpkg lock itself;
+  # the lock of the package lists it does not wait for, so update is tried again while it is held.
+  local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+  local waited=0 log
+  log=$(mktemp)
+  until "${apt[@]}" update -qq 2>"$log"; do
+    if ! grep -q "Could not get lock" "$log" || [ "$waited" -ge 600 ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    [ "$waited" -eq 0 ] && echo "Waiting for another apt-get to finish"
+    sleep 5
+    waited=$((waited + 5))
+  done
+  cat "$log" >&2
+  rm -f "$log"
+  "${apt[@]}" install -y -qq "${missing[@]}"
 }
 
 # The packages every build needs.
@@ -29,8 +46,13 @@ TOLVA_BUILD_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 # own opener and GNOME's).
 TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info xdg-utils
   libfile-mimeinfo-perl libglib2.0-bin)
+# test.sh checks the sources' layout (scripts/format-check.sh).
+TOLVA_TEST_PACKAGES+=(clang-format)
 # The window is also read as a screen reader reads it, through the accessibility bus.
 TOLVA_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-pyatspi)
+# The captions are measured in the fonts that stand in for the window's: Liberation Sans for
+# MS Sans Serif.
+TOLVA_TEST_PACKAGES+=(fonts-liberation)
 
 # The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
 # with libFuzzer and the sanitizers' run-time libraries.
@@ -41,9 +63,12 @@ TOLVA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wixl)
 # tolva.exe's window tests type into it (xdotool); its pictures are grabbed with ImageMagick.
 TOLVA_WINDOWS_PACKAGES+=(xdotool imagemagick)
 
+# TOLVA_WERROR=ON (test.sh sets it) makes the build treat warnings as errors; without it a build
+# directory keeps what it was configured with.
 tolva_build() {
   local dir=$1; shift
   echo "Building in $dir"
-  cmake -S "$TOLVA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$TOLVA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    ${TOLVA_WERROR:+-DTOLVA_WERROR="$TOLVA_WERROR"} "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }

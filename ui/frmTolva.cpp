@@ -410,10 +410,6 @@ void frmTolva::UpdateGoButton() {
   picGo.Visible(ToBoolean(go));
 }
 
-Text MatchCountText(Integer matches) {
-  return DecimalText(matches) + u" match" + (matches == 1 ? u"" : u"es") + u" found";
-}
-
 // A failure ends the steps where it happens: what was done stays (the progress bar visible, the
 // count label as it was), only the pointer is restored.
 void frmTolva::picGo_Click() {

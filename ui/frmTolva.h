@@ -122,6 +122,3 @@ class frmTolva : public Form {
 // The program's main window, created (and started up) at its first use.
 frmTolva& MainForm();
 bool MainFormExists();
-
-// What lblMatchCount shows after a search: "1 match found", "5 matches found".
-Text MatchCountText(Integer matches);

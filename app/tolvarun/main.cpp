@@ -64,10 +64,6 @@ class RunnerDesktop : public ConsoleDesktop {
   }
 };
 
-Text MatchCountText(Integer count) {
-  return DecimalText(count) + (count == 1 ? u" match" : u" matches") + u" found";
-}
-
 Text ArgumentText(const char* argument) {
 #ifdef _WIN32
   return FromCodePage(argument);  // the system hands over its 8-bit code page
@@ -101,7 +97,7 @@ int Run(const Text& optionsFile, RunnerDesktop& desktop) {
 int main(int argc, char** argv) {
   platform::InstallSystemText();
   platform::RememberArguments(argc, argv);
-  gVersion = u"1.01";
+  gVersion = ProgramVersion();
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the results' CR LF stay as they are
 #endif

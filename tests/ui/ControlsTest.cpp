@@ -55,6 +55,45 @@ TEST(Controls, ChangeAndClickRaiseOnlyOnARealChange) {
   EXPECT_EQ(check.Value(), 0);
 }
 
+// What a text box's widget has yet to show after each step: appended text adds to it, a new text
+// is shown whole at once, and the widget's showing the box to its end empties it.
+TEST(Controls, TextBoxKeepsTheRangeAppendedButNotYetShown) {
+  enum Op { Append, Set, Shown };
+  struct Step {
+    Op op;
+    Text text;
+    size_t from;  // UnshownFrom() afterwards
+    Text unshown;
+  };
+  const std::vector<std::vector<Step>> cases = {
+      {{Append, u"ab", 0, u"ab"},
+       {Append, u"", 0, u"ab"},
+       {Append, u"c", 0, u"abc"},
+       {Shown, u"", 3, u""},
+       {Append, u"d\r\n", 3, u"d\r\n"}},
+      {{Set, u"xyz", 3, u""},
+       {Append, u"1", 3, u"1"},
+       {Set, u"q", 1, u""},
+       {Append, u"2", 1, u"2"},
+       {Append, u"3", 1, u"23"}},
+      {{Append, u"long", 0, u"long"}, {Set, u"", 0, u""}, {Append, u"z", 0, u"z"}},
+      // The same text again is no change: what was unshown stays so.
+      {{Append, u"ab", 0, u"ab"}, {Set, u"ab", 0, u"ab"}, {Shown, u"", 2, u""}},
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    Form form("f");
+    TextBox box(form, "box");
+    for (size_t i = 0; i < cases[c].size(); ++i) {
+      const Step& step = cases[c][i];
+      if (step.op == Append) box.AppendText(step.text);
+      if (step.op == Set) box.SetText(step.text);
+      if (step.op == Shown) box.MarkShown();
+      EXPECT_EQ(box.UnshownFrom(), step.from) << "case " << c << ", step " << i;
+      EXPECT_EQ(Text(box.Unshown()), step.unshown) << "case " << c << ", step " << i;
+    }
+  }
+}
+
 TEST(Controls, SelectingAnOptionButtonClearsTheOthersOfItsContainerOnly) {
   Form form("f");
   Frame frameA(form, "a"), frameB(form, "b");

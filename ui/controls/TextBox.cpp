@@ -6,6 +6,7 @@
 void TextBox::SetText(const Text& text) {
   if (text_ == text) return;
   text_ = text;
+  shown_ = text_.size();
   Notify(Property::Text);
   Fire(OnChange);
 }

@@ -2,6 +2,8 @@
 // A text box: single-line, or multi-line with a vertical scroll bar. A change of its text, by the
 // program or by the user, raises Change. It is also a text sink, so that the search can append
 // its results to it.
+#include <string_view>
+
 #include "Control.h"
 #include "TextSink.h"
 
@@ -16,6 +18,14 @@ class TextBox : public Control, public TextSink {
   // Costs time in proportion to the appended text; the widget shows it no later than the next
   // processing of waiting events.
   void AppendText(const Text& text) override;
+
+  // The text appended since the widget last showed the box through to its end: from
+  // UnshownFrom() to the end, empty when everything is shown. A new text (SetText) is shown
+  // whole at once, so nothing of it stays unshown. The widget calls MarkShown() once it shows
+  // the text to its end, by adding the unshown part or by setting all of it.
+  size_t UnshownFrom() const { return shown_ < text_.size() ? shown_ : text_.size(); }
+  std::u16string_view Unshown() const { return std::u16string_view(text_).substr(UnshownFrom()); }
+  void MarkShown() { shown_ = text_.size(); }
 
   // MultiLine, Locked, Border and TextAlignment are read by the backend when it makes the
   // widget: set them before the form is first shown; later changes are not shown.
@@ -35,6 +45,7 @@ class TextBox : public Control, public TextSink {
 
  private:
   Text text_;
+  size_t shown_ = 0;  // how much of text_ the widget shows
   Boolean multiLine_ = False;
   Boolean locked_ = False;
   Boolean border_ = True;
