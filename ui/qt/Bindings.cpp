@@ -38,7 +38,6 @@
 #include "ComboBox.h"
 #include "CommandButton.h"
 #include "Frame.h"
-#include "Guard.h"
 #include "Label.h"
 #include "OptionButton.h"
 #include "PictureButton.h"
@@ -222,9 +221,7 @@ double StandInScale(const Text& family) {
 
 }  // namespace
 
-Binding::Binding(Control& control, QWidget* widget) : control_(&control), widget_(widget) {
-  control.Attach(this);
-}
+Binding::Binding(Control& control, QWidget* widget) : ControlBinding(control), widget_(widget) {}
 
 void Binding::Describe() {
   QString name = ToQString(AccessibleNameOf(*control_));
@@ -233,17 +230,6 @@ void Binding::Describe() {
   // The edit field of a combo box is a text field of its own to a screen reader.
   if (auto* combo = qobject_cast<QComboBox*>(widget_); combo && combo->lineEdit())
     combo->lineEdit()->setAccessibleName(name);
-}
-
-Binding::~Binding() {
-  if (control_ && control_->View() == this) control_->Attach(nullptr);
-}
-
-void Binding::User(const char* event, const std::function<void()>& action) {
-  if (!control_) return;
-  Control* c = control_;
-  Guarded(FromUtf8(c->Name() + "_" + event + "()"), action);
-  if (control_) AfterUser();
 }
 
 void Binding::Place() {
@@ -503,7 +489,6 @@ class TextBoxBinding : public Binding {
       if (c.Locked())
         edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
       QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] {
-        if (mirroring_) return;
         User("Change", [this] { box_.UserType(FromQString(Multi()->toPlainText())); });
       });
     }
@@ -538,9 +523,8 @@ class TextBoxBinding : public Binding {
       if (line->text() != q) line->setText(q);
       return;
     }
-    mirroring_ = true;
+    QSignalBlocker mirror(Multi());
     Multi()->setPlainText(DisplayText(text, 0));
-    mirroring_ = false;
   }
   // Adds what was appended since the last time at the end, without touching the rest.
   void Flush() {
@@ -550,9 +534,8 @@ class TextBoxBinding : public Binding {
     box_.MarkShown();
     QTextCursor cursor(Multi()->document());
     cursor.movePosition(QTextCursor::End);
-    mirroring_ = true;
+    QSignalBlocker mirror(Multi());
     cursor.insertText(DisplayText(text, from));
-    mirroring_ = false;
   }
 
  private:
@@ -560,7 +543,6 @@ class TextBoxBinding : public Binding {
   QPlainTextEdit* Multi() const { return qobject_cast<QPlainTextEdit*>(widget_); }
   void Unqueue() { std::erase(gPendingText, this); }
   TextBox& box_;
-  bool mirroring_ = false;
 };
 
 void FlushAppendedText() {
@@ -687,13 +669,7 @@ class TreeViewBinding : public Binding {
     Tree()->clear();
     items_.clear();
     nodes_.clear();
-    std::vector<Node*> todo(tree_.Roots().rbegin(), tree_.Roots().rend());
-    while (!todo.empty()) {
-      Node* n = todo.back();
-      todo.pop_back();
-      Add(*n);
-      todo.insert(todo.end(), n->Children().rbegin(), n->Children().rend());
-    }
+    tree_.ForEachNode([this](Node& n) { Add(n); });
     SyncSelection();
   }
 
