@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RuntimeError.h"
@@ -25,8 +26,11 @@ struct OpenFile {
   // Output: whole writes waiting to go out. A write is never split across two calls of the
   // system, so lines handed over whole stay whole among other programs' appends.
   std::string pending;
-  // A failure to write out the buffer where nobody could be told (FileFlushAll): the close says.
+  // A failure to write out the buffer where nobody could be told (FileFlushAll): the next write
+  // or the close says.
   Long deferredError = 0;
+  // Output: the bytes written after the last line end, which a failed write cuts off again.
+  std::uint64_t afterLineEnd = 0;
 
   bool Fill() {
     if (pos < end) return true;
@@ -49,7 +53,32 @@ struct OpenFile {
     if (pending.empty()) return;
     std::string out;
     out.swap(pending);
-    file->Write(out);
+    Put(out);
+  }
+
+  // A write the system takes only in part (a full disk) would leave a torn line: the file is cut
+  // back to the end of its last whole line, as far as this number wrote it.
+  void Put(std::string_view bytes) {
+    const std::uint64_t before = file->Written();
+    try {
+      file->Write(bytes);
+    } catch (const RuntimeError&) {
+      Wrote(bytes.substr(0, static_cast<std::size_t>(file->Written() - before)));
+      if (afterLineEnd > 0) {
+        try {
+          file->CutBack(afterLineEnd);
+          afterLineEnd = 0;
+        } catch (const RuntimeError&) {
+        }
+      }
+      throw;
+    }
+    Wrote(bytes);
+  }
+  void Wrote(std::string_view bytes) {
+    const std::size_t end = bytes.rfind('\n');
+    afterLineEnd =
+        end == std::string_view::npos ? afterLineEnd + bytes.size() : bytes.size() - end - 1;
   }
 };
 
@@ -154,9 +183,10 @@ std::size_t FileReadBlock(int n, void* buffer, std::size_t size) {
 
 void FileWriteBytes(int n, std::string_view bytes) {
   OpenFile& f = GetWritable(n);
+  if (f.deferredError) Raise(std::exchange(f.deferredError, 0));
   if (f.pending.size() + bytes.size() > kWriteBuffer) f.Flush();
   if (bytes.size() >= kWriteBuffer)
-    f.file->Write(bytes);
+    f.Put(bytes);
   else
     f.pending.append(bytes);
 }

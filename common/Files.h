@@ -37,6 +37,9 @@ std::size_t FileReadBlock(int fileNumber, void* buffer, std::size_t size);
 
 // The text in the code page followed by CR LF.
 void FilePrintLine(int fileNumber, const Text& text);
+// A write that fails leaves the file at the end of the last line (the last LF) this number
+// wrote, so that a full disk tears no line; the failure is raised once, and what is not written
+// is dropped.
 void FileWriteBytes(int fileNumber, std::string_view bytes);
 // Writes out what the open output numbers hold in their buffers. A failure is raised by the
 // number's FileClose.

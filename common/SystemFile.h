@@ -21,6 +21,10 @@ class SystemFile {
   // All of the bytes, in one call of the system where it takes them so: a line handed over whole
   // is never torn by another program appending to the same file.
   virtual void Write(std::string_view bytes) = 0;
+  // The bytes the writes have put into the file so far, a failed write's first part included.
+  virtual std::uint64_t Written() const = 0;
+  // Cuts this many bytes off the end of the file (what the last writes put there).
+  virtual void CutBack(std::uint64_t bytes) = 0;
   // Releases the file; a failure still releases it, and then raises.
   virtual void Close() = 0;
 };

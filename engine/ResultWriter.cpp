@@ -120,10 +120,16 @@ void EndResults(clsBehavior& behavior) {
   const bool failed = TheResultsFile().failed;
   TheResultsFile() = ResultsFile{};
   if (behavior.OutputToFile() == False) return;
-  if (failed)
+  if (failed) {
     CloseIgnoringErrors(kResultsFile);  // the failure has been reported
-  else
+    return;
+  }
+  // What Output wrote and the file table still held fails only now: it is Output's failure.
+  try {
     FileClose(kResultsFile);
+  } catch (const RuntimeError& e) {
+    ReportError(u"Output()", e);
+  }
 }
 
 void AbandonResults(clsBehavior& behavior) {

@@ -15,7 +15,7 @@
 // False, after the "oops" message, when the results file cannot be opened: nothing is to be
 // searched then, and the box is not taken.
 bool StartResults(clsBehavior& behavior, TextSink* box);
-// Closes the results file; a failure to write out what it held raises 61 or 57.
+// Closes the results file; a failure to write out what it held is reported as Output's.
 void EndResults(clsBehavior& behavior);
 // Closes the results file after an error, ignoring errors.
 void AbandonResults(clsBehavior& behavior);

@@ -62,7 +62,8 @@ File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoHandle)),
       kind_(other.kind_),
       length_(other.length_),
-      writable_(other.writable_) {}
+      writable_(other.writable_),
+      written_(other.written_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -71,6 +72,7 @@ File& File::operator=(File&& other) noexcept {
     kind_ = other.kind_;
     length_ = other.length_;
     writable_ = other.writable_;
+    written_ = other.written_;
   }
   return *this;
 }

@@ -49,6 +49,8 @@ class File final : public SystemFile {
   // Read goes on from (POSIX leaves it): a file is read in the one way or the other.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
   void Write(std::string_view bytes) override;
+  std::uint64_t Written() const override { return written_; }
+  void CutBack(std::uint64_t bytes) override;
   void Close() override;
   // Where the next Read or Write begins (not for Append, which always writes at the end).
   void SetPosition(std::uint64_t offset);
@@ -66,6 +68,7 @@ class File final : public SystemFile {
   FileKind kind_ = FileKind::Other;
   std::uint64_t length_ = 0;
   bool writable_ = false;
+  std::uint64_t written_ = 0;
 };
 
 // Tells whether names stand for one file, however each is spelled: through links, with "." and

@@ -351,8 +351,17 @@ void File::Write(std::string_view bytes) {
       Raise(WriteErrorNumber(errno));
     }
     if (put == 0) Raise(Err::DiskFull);
+    written_ += static_cast<std::uint64_t>(put);
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+}
+
+void File::CutBack(std::uint64_t bytes) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  struct stat st {};
+  if (fstat(static_cast<int>(handle_), &st) != 0) Raise(Err::DeviceIOError);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  Truncate(size > bytes ? size - bytes : 0);
 }
 
 void File::Close() {

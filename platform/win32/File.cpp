@@ -160,8 +160,25 @@ void File::Write(std::string_view bytes) {
     if (!WriteFile(HandleOf(handle_), bytes.data(), want, &put, nullptr))
       Raise(WriteErrorNumber(GetLastError()));
     if (put == 0) Raise(Err::DiskFull);
+    written_ += put;
     bytes.remove_prefix(put);
   }
+}
+
+void File::CutBack(std::uint64_t bytes) {
+  if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(HandleOf(handle_), &size)) Raise(Err::DeviceIOError);
+  // A handle that may only append cannot set the end: a second one of the same file can.
+  HANDLE h = ReOpenFile(HandleOf(handle_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+  if (h == INVALID_HANDLE_VALUE) Raise(WriteErrorNumber(GetLastError()));
+  const auto length = static_cast<std::uint64_t>(size.QuadPart);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length > bytes ? length - bytes : 0);
+  const bool cut = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  const DWORD code = GetLastError();
+  CloseHandle(h);
+  if (!cut) Raise(WriteErrorNumber(code));
 }
 
 void File::Close() {

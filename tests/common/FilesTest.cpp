@@ -98,13 +98,13 @@ TEST_F(Files, SystemFailuresBecomeTheProgramsNumbersWhereverTheyHappen) {
     // The disk fills up at the second write of the buffer: the first one's lines are kept.
     platform::ScopedFileFault fault(FileOperation::Write, SystemFault::DiskFull, 1);
     FileOpen(2, dir.Name("out.txt"), OpenMode::Output);
-    const std::string block(40000, 'x');
+    const std::string block = std::string(39998, 'x') + "\r\n";
     FileWriteBytes(2, block);
     EXPECT_EQ(ErrorOf([&] { FileWriteBytes(2, block); }), 0);
     EXPECT_EQ(ErrorOf([&] { FileWriteBytes(2, block); }), Err::DiskFull);
     EXPECT_EQ(ErrorOf([] { FileClose(2); }), 0);
     EXPECT_FALSE(FileIsOpen(2));
-    EXPECT_EQ(dir.Read("out.txt"), block);
+    EXPECT_TRUE(dir.Read("out.txt") == block);
   }
   {
     platform::ScopedFileFault outer(FileOperation::Open, SystemFault::DiskFull);

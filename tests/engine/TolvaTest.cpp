@@ -10,7 +10,9 @@
 #endif
 
 #include "ByteSearch.h"
+#include "File.h"
 #include "RuntimeError.h"
+#include "ScopedTmpfs.h"
 #include "SearchFixture.h"
 #ifndef _WIN32
 #include "Stranger.h"
@@ -372,6 +374,67 @@ TEST_F(Tolva_, ResultsFileThatFillsUpIsReportedOnce) {
   EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"});
   EXPECT_EQ(Box(), many + many);
   EXPECT_FALSE(FileIsOpen(2));
+}
+#endif
+
+// A write that fails while the results wait for the next searched file to be opened is reported
+// once, by Output, and the results file gets nothing more, also when the disk has room again.
+TEST_F(Tolva_, ResultsFileThatFailsOnceGetsNothingMore) {
+  for (int f = 0; f < 3; ++f) AddFile("f" + std::to_string(f) + ".txt", "cat\r\n");
+  behavior.Target(u"cat");
+  ToResultsFile("out.txt", false);
+  TheScanTuning().threads = 1;
+  platform::ScopedFileFault fault(platform::FileOperation::Write, platform::SystemFault::DiskFull,
+                                  0, 1);
+  EXPECT_EQ(Tolva(behavior, &box), 3);
+  EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"});
+  EXPECT_EQ(Box(), "cat\r\ncat\r\ncat\r\n");
+  EXPECT_EQ(dir.Read("out.txt"), "");
+}
+
+#ifdef __linux__
+// A disk that fills up in the middle of a line: the results file is cut back to the end of its
+// last whole line, the failure is reported once, nothing more is written there, and the box still
+// gets every line. Lines shorter than a write and longer than one; results that fill the disk
+// only when written out at the end; files searched in turn, before each of which the results
+// are written out.
+TEST_F(Tolva_, ResultsFileOnAFullDiskEndsWithItsLastWholeLine) {
+  const struct {
+    int files, lines;    // lines in each file
+    std::size_t length;  // of a line without its line end
+  } cases[] = {{1, 6000, 29}, {1, 40, 70001}, {1, 3, 20000}, {5, 900, 29}, {3, 1, 30000}};
+  for (const auto& c : cases) {
+    ScopedTmpfs disk(64 << 10);
+    if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
+    Reset();
+    TheScanTuning().threads = 1;
+    std::string bytes;
+    for (int f = 0; f < c.files; ++f) {
+      std::string file;
+      for (int i = 0; i < c.lines; ++i) {
+        std::string line = "cat " + std::to_string(f) + " " + std::to_string(i) + " ";
+        file += line + std::string(c.length - line.size(), 'a' + i % 26) + "\r\n";
+      }
+      AddFile("f" + std::to_string(f) + ".txt", file);
+      bytes += file;
+    }
+    behavior.Target(u"cat");
+    disk.dir().Write("filler", std::string(5000, 'f'));  // the disk ends inside a line
+    const std::size_t room = disk.Free();
+    const std::string where = std::to_string(c.files) + " files of " + std::to_string(c.lines) +
+                              " lines of " + std::to_string(c.length);
+    ASSERT_LT(room, bytes.size()) << where;
+    behavior.OutputToFile(True);
+    behavior.OutputFile(disk.dir().Name("out.txt"));
+    EXPECT_EQ(Tolva(behavior, &box), c.files * c.lines) << where;
+    EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"}) << where;
+    EXPECT_TRUE(Box() == bytes) << where;
+    const std::size_t whole = room / (c.length + 2) * (c.length + 2);
+    const std::string file = disk.dir().Read("out.txt");
+    EXPECT_EQ(file.size(), whole) << where;
+    EXPECT_TRUE(file == bytes.substr(0, whole)) << where;
+    EXPECT_FALSE(FileIsOpen(2)) << where;
+  }
 }
 #endif
 
