@@ -232,6 +232,8 @@ std::string DesktopExecProgram(const Text& program, const Text& dataHome, bool& 
   ok = true;
   const std::string plain = ToUtf8(program);
   if (PlainInExec(plain)) return plain;
+  // Desktop entries are read only where "/" separates paths; elsewhere no link is made.
+  if (platform::PathSeparator() != u'/') return DesktopExecArgument(program);
   // The link is made afresh beside its place and then takes it, so that it always leads to the
   // program that registered last, whatever was there.
   std::error_code ec;
