@@ -50,6 +50,9 @@ TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info xdg-util
 TOLVA_TEST_PACKAGES+=(clang-format)
 # The window is also read as a screen reader reads it, through the accessibility bus.
 TOLVA_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-pyatspi)
+# The captions are measured in the fonts that stand in for the window's: Liberation Sans for
+# MS Sans Serif.
+TOLVA_TEST_PACKAGES+=(fonts-liberation)
 
 # The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
 # with libFuzzer and the sanitizers' run-time libraries.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer's round trip under Wine, in a fresh Wine prefix on a private X display:
 # install the package silently, register the association with the installed tolva.exe -o, open
-# an options file through the shell as a double-click does, run the installed tolvarun.exe,
+# an options file in a folder with a blank, named with a character outside the ANSI code page,
+# through the shell as a double-click does, run the installed tolvarun.exe,
 # replace the package with a newer one, uninstall. test.sh runs it after scripts/windows-test.sh,
 # which builds the package; the Windows build's directory is the first argument.
 set -euo pipefail
@@ -73,13 +74,24 @@ if [ $window = 1 ]; then
 fi
 echo "Installed: $(installed_files)"
 
-# The search that the shell opens and that tolvarun.exe runs, in a folder without blanks (the
-# association's %1 is not quoted).
+# The search that tolvarun.exe runs.
 mkdir "$drive_c/tlvtest"
 printf 'one needle\r\ntwo\r\nNEEDLE and needle\r\n' >"$drive_c/tlvtest/a.txt"
 printf 'Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nneedle\r\nFalse\r\nC:\\tlvtest\\a.txt\r\n' \
   >"$drive_c/tlvtest/find.tlv"
 cp "$drive_c/tlvtest/find.tlv" "$work/find.tlv"
+# The search that the shell opens: a user's own folder with a blank, a name with a character
+# outside the ANSI code page (Windows-1252 here), and a second file whose name holds a blank and
+# an ANSI "é" (byte E9 in the options file).
+user=$(id -un)
+searches=$drive_c/users/$user/"My Searches"
+mkdir -p "$searches"
+printf 'needle too\r\n' >"$searches/b é.txt"
+{
+  cat "$drive_c/tlvtest/find.tlv"
+  printf 'C:\\users\\%s\\My Searches\\b \xe9.txt\r\n' "$user"
+} >"$searches/Ω-Suche.tlv"
+opened="C:\\users\\$user\\My Searches\\Ω-Suche.tlv"
 
 # The first of the processes that run in this test's Wine prefix (other Wine sessions may run
 # the same programs meanwhile).
@@ -104,25 +116,35 @@ if [ $window = 1 ]; then
   association=$(wine reg query 'HKCR\.tlv' /ve; wine reg query 'HKCR\tolva.exe.Document' /ve
     wine reg query 'HKCR\tolva.exe.Document\shell\open\command' /ve)
   association=$(tr -d '\r' <<<"$association" | grep REG_SZ | sed 's/^ *(Default) *REG_SZ *//')
-  [ "$association" = $'tolva.exe.Document\ntolva.exe Document\nc:\\program Files\\Tolva\\tolva.exe -f %1' ] ||
+  [ "$association" = $'tolva.exe.Document\ntolva.exe Document\n"C:\\Program Files\\Tolva\\tolva.exe" -f "%1"' ] ||
     fail "the association holds: $association"
-  echo "tolva.exe -o registered .tlv"
+  echo "tolva.exe -o registered .tlv: $(tail -n1 <<<"$association")"
 
-  # 3. The shell opens the options file with the installed program, which shows the search.
-  wine start 'C:\tlvtest\find.tlv' || fail "start ended with $?"
-  shown=$(probe show window Tolva 60) || fail "no Tolva window after opening find.tlv"
+  # 3. The shell opens the options file with the installed program, which shows the search
+  # loaded and ready: its files counted and the Go button shown with Browse and Clear (the
+  # fourth picture, the results file's Browse, stays hidden while results go to the window).
+  wine start "$opened" || fail "start ended with $?"
+  shown=$(probe show window Tolva 60) || fail "no Tolva window after opening $opened"
   grep -qixF 'Program: c:\program Files\Tolva\tolva.exe' <<<"$shown" ||
     fail "the window is not the installed program's: $shown"
   grep -qxF 'Edit: needle' <<<"$shown" || fail "the window does not show the search text: $shown"
-  grep -qF 'entry: C:\tlvtest\a.txt' <<<"$shown" || fail "the window does not list a.txt: $shown"
+  grep -qxF 'ComboBox entry: C:\tlvtest\a.txt' <<<"$shown" ||
+    fail "the window does not list a.txt: $shown"
+  grep -qxF "ComboBox entry: C:\\users\\$user\\My Searches\\b é.txt" <<<"$shown" ||
+    fail "the window does not list b é.txt: $shown"
+  grep -qxF 'Static: 2 files will be searched.' <<<"$shown" ||
+    fail "the window does not count the files: $shown"
+  [ "$(grep -cxF 'TolvaPicture: ' <<<"$shown")" = 3 ] &&
+    [ "$(grep -cxF 'TolvaPicture:  [hidden]' <<<"$shown")" = 1 ] ||
+    fail "the Go button is not shown: $(grep TolvaPicture <<<"$shown")"
   # Wine shows a program's command line as its process's arguments.
   pid=$(ours "$(pgrep -f 'tolva\.exe -f')") || fail "no tolva.exe -f process"
   command=$(tr '\0' ' ' </proc/"$pid"/cmdline | sed 's/ *$//')
-  [ "$command" = 'c:\program Files\Tolva\tolva.exe -f C:\tlvtest\find.tlv' ] ||
+  [ "$command" = "C:\\Program Files\\Tolva\\tolva.exe -f $opened" ] ||
     fail "the shell started: $command"
   probe close window Tolva >/dev/null
   ends "$pid" || kill "$pid"
-  echo "The shell opened find.tlv with: $command"
+  echo "The shell opened $opened with: $command"
 else
   echo "No tolva.exe in this build yet: the association and the shell's open are not tried"
 fi

@@ -1,6 +1,8 @@
 #include "basDesktopAssociation.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,7 +99,7 @@ std::string MimeTypeXml(const std::string& type, const std::string& extension) {
          "</mime-info>\n";
 }
 
-std::string DesktopEntry(const Text& program, const std::string& type) {
+std::string DesktopEntry(const std::string& exec, const std::string& type) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Tolva\n"
@@ -105,7 +107,7 @@ std::string DesktopEntry(const Text& program, const std::string& type) {
          "Comment=Opens a saved Tolva search\n"
          "Icon=tolva\n"
          "Exec=" +
-         DesktopExecArgument(program) +
+         exec +
          " -f %f\n"
          "MimeType=" +
          type +
@@ -217,6 +219,47 @@ Text ProgramPath(const Text& executable) {
   return platform::ExecutableDirectory() + platform::PathSeparator() + name;
 }
 
+// A path that every opener takes as it stands in Exec: xdg-open without a desktop takes the
+// first word as it is (no quotes, no escapes), and GLib refuses a "%" in it.
+bool PlainInExec(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (unsigned char c : path)
+    if (!(std::isalnum(c) || c >= 0x80 || std::strchr("/._-+,@:", c))) return false;
+  return true;
+}
+
+std::string DesktopExecProgram(const Text& program, const Text& dataHome, bool& ok) {
+  ok = true;
+  const std::string plain = ToUtf8(program);
+  if (PlainInExec(plain)) return plain;
+  // Desktop entries are read only where "/" separates paths; elsewhere no link is made.
+  if (platform::PathSeparator() != u'/') return DesktopExecArgument(program);
+  // The link is made afresh beside its place and then takes it, so that it always leads to the
+  // program that registered last, whatever was there.
+  std::error_code ec;
+  const fs::path dir = platform::NativePath(dataHome) / "tolva";
+  const fs::path link = dir / "tolva";
+  const std::string linkText = ToUtf8(platform::PathText(link));
+  fs::create_directories(dir, ec);
+  std::random_device random;
+  ok = false;
+  for (int attempt = 0; attempt < 8 && !ok; ++attempt) {
+    const fs::path temporary = dir / ("tolva." + std::to_string(random()) + ".tmp");
+    fs::create_symlink(platform::NativePath(program), temporary, ec);
+    if (ec) {
+      if (ec == std::errc::file_exists) continue;
+      break;
+    }
+    fs::rename(temporary, link, ec);
+    ok = !ec;
+    if (!ok) fs::remove(temporary, ec);
+    break;
+  }
+  // Without its link the program is named as it is, which the openers that unquote still take.
+  if (!ok) return DesktopExecArgument(program);
+  return PlainInExec(linkText) ? linkText : DesktopExecArgument(platform::PathText(link));
+}
+
 bool CreateDesktopAssociation(const Text& extension, const Text& executable) {
   Text dataText, configText;
   if (!platform::TheDesktopEnvironment().Directories(dataText, configText)) return true;
@@ -231,7 +274,9 @@ bool CreateDesktopAssociation(const Text& extension, const Text& executable) {
   fs::create_directories(applications, ec);
   fs::create_directories(config, ec);
   bool ok = ReplaceFile(mime / "packages" / "tolva.xml", MimeTypeXml(type, ToUtf8(extension)));
-  ok = ReplaceFile(applications / entry, DesktopEntry(program, type)) && ok;
+  bool linked = true;
+  const std::string exec = DesktopExecProgram(program, dataText, linked);
+  ok = ReplaceFile(applications / entry, DesktopEntry(exec, type)) && linked && ok;
   std::string list;
   ok = ReadWhole(listPath, list) &&
        ReplaceFile(listPath, WithDefaultApplication(list, type, entry)) && ok;

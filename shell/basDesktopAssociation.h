@@ -26,6 +26,12 @@ Text ProgramPath(const Text& executable);
 // UTF-8.
 std::string DesktopExecArgument(const Text& program);
 
+// How the entry's Exec names program (UTF-8): as it is where every opener takes it so (an
+// absolute path of letters, digits, non-ASCII characters and "/._-+,@:"); otherwise by the link
+// dataHome/tolva/tolva, made again at each call to lead to program, named as an Exec argument.
+// ok is false when the link could not be made; the program is then named as an Exec argument.
+std::string DesktopExecProgram(const Text& program, const Text& dataHome, bool& ok);
+
 // mimeapps.list with the default application of mimeType set to entry: the line of the type in
 // the [Default Applications] group replaced, or added to that group, or the group added at the
 // end. Every other byte stays as it was. A replaced line keeps its own line end; added lines end

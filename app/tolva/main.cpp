@@ -1,6 +1,8 @@
 // The window program: the system's code page and command line, the Qt desktop, the program's
 // entry, then the event loop until no window remains open.
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -18,8 +20,10 @@
 namespace {
 
 // A hook for the tests that start the program the way the desktop does (xdg-open of an options
-// file): the search text and the files to search that the window shows once the command line is
-// done, one per line in UTF-8, in the file that TOLVA_WINDOW_REPORT names.
+// file): what the window shows once the command line is done and the window is up, one line each
+// in UTF-8, in the file that TOLVA_WINDOW_REPORT names: the search text, each file to search,
+// the file-count label, and "Go at X,Y" with the middle of the Go button on the screen (or "no
+// Go" while it is hidden), so that a test can click it.
 void ReportWindow() {
   const char* path = std::getenv("TOLVA_WINDOW_REPORT");
   if (!path || !*path || !MainFormExists()) return;
@@ -27,7 +31,14 @@ void ReportWindow() {
   std::string report = ToUtf8(form.txtTarget.GetText()) + "\n";
   for (Integer i = 0; i < form.cboFilesToSearch.ListCount(); ++i)
     report += ToUtf8(form.cboFilesToSearch.List(i)) + "\n";
-  std::ofstream(path, std::ios::binary) << report;
+  report += ToUtf8(form.lblSelectedFileCount.Caption()) + "\n";
+  std::string go = "no Go";
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (widget->accessibleName() != "Go" || !widget->isVisible()) continue;
+    const QPoint middle = widget->mapToGlobal(widget->rect().center());
+    go = "Go at " + std::to_string(middle.x()) + "," + std::to_string(middle.y());
+  }
+  std::ofstream(path, std::ios::binary) << report << go << "\n";
 }
 
 }  // namespace
@@ -53,6 +64,7 @@ int main(int argc, char** argv) {
   Main(MainFormWindow, arguments);
   // -o, an invalid options file name or a fatal start-up error: the program is over already.
   if (ProgramHasEnded()) return 0;
-  ReportWindow();
+  // Once the event loop runs, the window is on the screen where it will stay.
+  QTimer::singleShot(0, &ReportWindow);
   return QApplication::exec();
 }

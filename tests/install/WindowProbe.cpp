@@ -6,7 +6,8 @@
 //   tolva_window_probe close dialog|window TITLE
 //
 // "dialog" means a message box (class #32770), "window" any other top-level window. Every line
-// printed is "Class: text"; the exit status is 1 when no such window came.
+// printed is "Class: text", with " [hidden]" after the text of a control that is not shown
+// itself; the exit status is 1 when no such window came.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -72,7 +73,10 @@ void PrintEntries(HWND combo, UINT count, UINT length, UINT get, const std::wstr
 
 BOOL CALLBACK PrintControl(HWND control, LPARAM) {
   std::wstring cls = ClassOf(control);
-  std::printf("%s: %s\n", Utf8(cls).c_str(), Utf8(TextOf(control)).c_str());
+  // A control that is not shown itself (whatever its parent) says so after its text.
+  const bool hidden = !(GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE);
+  std::printf("%s: %s%s\n", Utf8(cls).c_str(), Utf8(TextOf(control)).c_str(),
+              hidden ? " [hidden]" : "");
   if (_wcsicmp(cls.c_str(), L"ComboBox") == 0)
     PrintEntries(control, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, cls);
   else if (_wcsicmp(cls.c_str(), L"ListBox") == 0)

@@ -188,6 +188,53 @@ TEST(DesktopAssociation, AReplacedListKeepsItsModeAndLineEnds) {
   }
 }
 
+// A program whose path some opener would not take as it stands is named by a plain link, made
+// again at every registration; the path itself is never read as anything but a name.
+TEST(DesktopAssociation, ExecNamesAPlainPathOrAPlainLinkToTheProgram) {
+  struct Case {
+    std::string program;
+    bool linked;
+  };
+  const Case cases[] = {
+      {"/usr/lib/tolva/tolva", false}, {"/opt/t\xC3\xB6lva-1.01/bin_x/t+v,a@b:c", false},
+      {"/opt/my apps/tolva", true},    {"/opt/100%/tolva", true},
+      {"/opt/a\"b/tolva", true},       {"/opt/$HOME/tolva", true},
+      {"/opt/`id`/tolva", true},       {"/opt/it's/tolva", true},
+      {"/opt/x;y/tolva", true},        {"relative/tolva", true},
+  };
+  TempDir dir;
+  const std::string link = dir.Str("data") + "/tolva/tolva";
+  for (const Case& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(DesktopExecProgram(FromUtf8(c.program), dir.Name("data"), ok),
+              c.linked ? link : c.program)
+        << c.program;
+    EXPECT_TRUE(ok);
+    if (c.linked) {
+      EXPECT_EQ(fs::read_symlink(link).string(), c.program);
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "data/tolva"), {}), 1)
+      << "no temporary link is left";
+
+  // Where the data directory itself needs quoting, the link is named quoted.
+  fs::create_directories(dir.path() / "my data");
+  bool ok = false;
+  EXPECT_EQ(DesktopExecProgram(u"/opt/100%/tolva", dir.Name("my data"), ok),
+            "\"" + dir.Str("my data") + "/tolva/tolva\"");
+  EXPECT_TRUE(ok);
+  // A file in the link's place is replaced; a directory there cannot be, and the program is
+  // named itself.
+  dir.Write("data/tolva/tolva", "planted");
+  EXPECT_EQ(DesktopExecProgram(u"/opt/my apps/tolva", dir.Name("data"), ok), link);
+  EXPECT_EQ(fs::read_symlink(link).string(), "/opt/my apps/tolva");
+  fs::remove(link);
+  fs::create_directories(link);
+  EXPECT_EQ(DesktopExecProgram(u"/opt/my apps/tolva", dir.Name("data"), ok),
+            "\"/opt/my apps/tolva\"");
+  EXPECT_FALSE(ok);
+}
+
 TEST(DesktopAssociation, AnUnreadableListIsLeftAsItWas) {
   TempDir dir;
   FakeDesktopEnvironment desktop(dir.Name("data"), dir.Name("config"));

@@ -243,24 +243,22 @@ void StopProgramsOpening(const std::string& file) {
 
 }  // namespace
 
-// After "tolva -o" the desktop opens an options file with Tolva, the search loaded: once with the
-// build's tolva and xdg-open's own opener, once with a copy whose path holds a blank (so that the
-// entry quotes it) opened by GNOME's (GLib's, as a file manager does).
+// After "tolva -o" the desktop opens an options file anywhere with Tolva, the search loaded and
+// ready: Debian's xdg-open without a desktop (which takes Exec's first word as it stands) and
+// GLib's gio (which refuses a "%" in a path), once with the build's tolva and once with a copy
+// whose path holds a blank and a "%"; then a click on Go writes the results file.
 TEST_F(ProgramTest, TheDesktopOpensAnOptionsFileWithTheSearchLoaded) {
-  for (const char* tool : {"Xvfb", "xdg-open", "xdg-mime", "update-mime-database",
-                           "update-desktop-database", "mimetype", "gio"})
+  for (const char* tool :
+       {"Xvfb", "xdg-open", "xdg-mime", "update-mime-database", "update-desktop-database",
+        "mimetype", "gio", "xdotool", "desktop-file-validate"})
     if (!Installed(tool)) GTEST_SKIP() << "needs " << tool;
   namespace fs = std::filesystem;
-  struct Case {
-    const char* desktop;
-    const char* directory;  // where the program is copied to; nullptr: the build's own
-  };
-  for (const Case& c : {Case{"", nullptr}, Case{"GNOME", "my apps"}}) {
-    SCOPED_TRACE(c.desktop);
+  for (const char* directory : {static_cast<const char*>(nullptr), "my 100% apps"}) {
+    SCOPED_TRACE(directory ? directory : "the build's own");
     TempDir user;
     std::string program = TOLVA_EXECUTABLE;
-    if (c.directory) {
-      fs::path copy = user.path() / c.directory;
+    if (directory) {
+      fs::path copy = user.path() / directory;
       fs::create_directories(copy);
       fs::path built = fs::path(TOLVA_EXECUTABLE).parent_path();
       for (const char* file : {"tolva", "search.gif", "clear.gif", "browse.gif"})
@@ -273,7 +271,8 @@ TEST_F(ProgramTest, TheDesktopOpensAnOptionsFileWithTheSearchLoaded) {
                                     "TMPDIR=" + user.path().string(),
                                     "XDG_DATA_HOME=" + user.Str("data"),
                                     "XDG_CONFIG_HOME=" + user.Str("config"),
-                                    std::string("XDG_CURRENT_DESKTOP=") + c.desktop,
+                                    "XDG_CURRENT_DESKTOP=",
+                                    "DBUS_SESSION_BUS_ADDRESS=",
                                     "LC_ALL=C.UTF-8"};
     {
       // The registration is done before the message box that says so, which waits for a click
@@ -281,24 +280,65 @@ TEST_F(ProgramTest, TheDesktopOpensAnOptionsFileWithTheSearchLoaded) {
       Process registering({program, "-o"}, env);
       EXPECT_FALSE(WaitForFile(user.path() / "data/applications/mimeinfo.cache", 20s).empty());
     }
+    const std::string entry = user.Str("data/applications/tolva.desktop");
+    EXPECT_EQ(Output("desktop-file-validate '" + entry + "' 2>&1; echo $?"), "0\n");
+    const std::string exec = directory ? user.Str("data/tolva/tolva") : program;
+    EXPECT_NE(TempDir::ReadFile(entry).find("\nExec=" + exec + " -f %f\n"), std::string::npos)
+        << TempDir::ReadFile(entry);
+    if (directory) {
+      EXPECT_EQ(fs::read_symlink(exec).string(), program);
+    }
+
+    const fs::path folder = user.path() / "dir with blanks" /
+                            "Suchen gr\xC3\xB6\xC3\x9F"
+                            "er";
+    fs::create_directories(folder);
+    user.Write("dir with blanks/a \xC3\xA9.txt", "one caf\xC3\xA9 needle\r\ntwo\r\n");
+    user.Write("dir with blanks/b.txt", "caf\xC3\xA9 needle\r\n");
+    const std::string a = user.Str("dir with blanks/a \xC3\xA9.txt"),
+                      b = user.Str("dir with blanks/b.txt"), found = user.Str("found.txt");
     const std::string options =
-        "Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\n"
-        "False\r\nTrue\r\ncaf\xC3\xA9 needle\r\nFalse\r\n/data/one.txt\r\n/data/t\xC3\xB6.txt\r\n";
-    user.Write("search.tlv", options);
-    EXPECT_EQ(Capture({"xdg-mime", "query", "filetype", user.Str("search.tlv")}, env),
-              "application/x-tolva-options\n");
+        "Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\n"
+        "False\r\nFalse\r\n" +
+        found +
+        "\r\nTrue\r\nFalse\r\n"
+        "caf\xC3\xA9 needle\r\nFalse\r\n" +
+        a + "\r\n" + b + "\r\n";
+    const std::string search = (folder / "my search \xC3\xA9.tlv").string();
+    std::ofstream(search, std::ios::binary) << options;
     EXPECT_EQ(Capture({"xdg-mime", "query", "default", "application/x-tolva-options"}, env),
               "tolva.desktop\n");
 
-    VirtualDisplay x;
-    ASSERT_GE(x.Number(), 0);
-    env[0] = "QT_QPA_PLATFORM=xcb";
-    env.push_back("DISPLAY=:" + std::to_string(x.Number()));
-    env.push_back("TOLVA_WINDOW_REPORT=" + user.Str("report.txt"));
-    Process opener({"xdg-open", user.Str("search.tlv")}, env);
-    EXPECT_EQ(WaitForFile(user.path() / "report.txt", 20s),
-              "caf\xC3\xA9 needle\n/data/one.txt\n/data/t\xC3\xB6.txt\n");
-    // Some openers wait for the program, some leave it running on its own.
-    StopProgramsOpening(user.Str("search.tlv"));
+    const std::vector<std::vector<std::string>> openers = {{"xdg-open", search},
+                                                           {"gio", "open", search}};
+    for (const std::vector<std::string>& opener : openers) {
+      SCOPED_TRACE(opener[0]);
+      VirtualDisplay x;
+      ASSERT_GE(x.Number(), 0);
+      std::vector<std::string> shown = env;
+      shown[0] = "QT_QPA_PLATFORM=xcb";
+      shown.push_back("DISPLAY=:" + std::to_string(x.Number()));
+      shown.push_back("TOLVA_WINDOW_REPORT=" + user.Str("report.txt"));
+      fs::remove(user.path() / "report.txt");
+      fs::remove(found);
+      Process opening(opener, shown);
+      const std::string report = WaitForFile(user.path() / "report.txt", 20s);
+      const std::string loaded =
+          "caf\xC3\xA9 needle\n" + a + "\n" + b + "\n2 files will be searched.\nGo at ";
+      ASSERT_EQ(report.substr(0, loaded.size()), loaded) << report;
+      int gx = -1, gy = -1;
+      ASSERT_EQ(std::sscanf(report.c_str() + loaded.size(), "%d,%d", &gx, &gy), 2) << report;
+      // A click on Go searches the two files into the results file.
+      std::string results;
+      for (int attempt = 0; attempt < 3 && results.empty(); ++attempt) {
+        Capture({"xdotool", "mousemove", std::to_string(gx), std::to_string(gy), "click", "1"},
+                shown);
+        results = WaitForFile(found, 5s);
+      }
+      EXPECT_EQ(results,
+                a + "\r\n0001 one caf\xC3\xA9 needle\r\n" + b + "\r\n0001 caf\xC3\xA9 needle\r\n");
+      // Some openers wait for the program, some leave it running on its own.
+      StopProgramsOpening(search);
+    }
   }
 }

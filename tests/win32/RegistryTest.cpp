@@ -37,6 +37,14 @@ std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end
 
 constexpr const char* kTestKey = "Software\\Tolva Tests";
 
+// The shell's open command: this program's own path, as the system names it, and the document,
+// each quoted.
+std::string Command() {
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  return "\"" + std::string(self, n) + "\" -f \"%1\"";
+}
+
 class Registry : public ::testing::Test {
  protected:
   void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kTestKey); }
@@ -53,13 +61,31 @@ TEST_F(Registry, AssociationWritesTheThreeKeysAsTextWithOneZeroByte) {
   };
   for (const Case& c :
        {Case{".tlv", "tolva.exe.Document"}, Case{"tolva.exe.Document", "tolva.exe Document"},
-        Case{"tolva.exe.Document\\shell\\open\\command",
-             "c:\\program Files\\Tolva\\tolva.exe -f %1"}}) {
+        Case{"tolva.exe.Document\\shell\\open\\command", Command()}}) {
     Stored s = ReadDefault(HKEY_CLASSES_ROOT, c.key);
     ASSERT_EQ(s.result, ERROR_SUCCESS) << c.key;
     EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ)) << c.key;
     EXPECT_EQ(s.bytes, c.value + std::string(1, '\0')) << c.key;
   }
+}
+
+// A text that the code page cannot hold reaches the registry whole, through the wide function.
+TEST_F(Registry, ATextOutsideTheCodePageIsStoredWide) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                            nullptr),
+            ERROR_SUCCESS);
+  const Text value = u"\"C:\\\u03a9 Programme\\\u65e5\\tolva.exe\" -f \"%1\"";
+  ASSERT_EQ(SetRegistryValue(reinterpret_cast<platform::RegKey>(h), u"", platform::kRegSz, value),
+            platform::kSuccess);
+  wchar_t data[256] = {};
+  DWORD size = sizeof data, type = 0;
+  ASSERT_EQ(RegQueryValueExW(h, L"", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(size, (value.size() + 1) * 2);
+  EXPECT_EQ(Text(data, data + value.size()), value);
 }
 
 TEST_F(Registry, TheSystemsOwnToolSeesTheAssociation) {
@@ -69,10 +95,10 @@ TEST_F(Registry, TheSystemsOwnToolSeesTheAssociation) {
     const wchar_t* key;
     std::string line;
   };
-  for (const Case& c : {Case{L"HKCR\\.tlv", "REG_SZ    tolva.exe.Document"},
-                        Case{L"HKCR\\tolva.exe.Document", "REG_SZ    tolva.exe Document"},
-                        Case{L"HKCR\\tolva.exe.Document\\shell\\open\\command",
-                             "REG_SZ    c:\\program Files\\Tolva\\tolva.exe -f %1"}}) {
+  for (const Case& c :
+       {Case{L"HKCR\\.tlv", "REG_SZ    tolva.exe.Document"},
+        Case{L"HKCR\\tolva.exe.Document", "REG_SZ    tolva.exe Document"},
+        Case{L"HKCR\\tolva.exe.Document\\shell\\open\\command", "REG_SZ    " + Command()}}) {
     std::wstring out = WideOf(dir.path() / "reg.txt");
     ASSERT_EQ(RunToEnd(L"reg.exe query \"" + std::wstring(c.key) + L"\" /ve", out), 0);
     std::string text = dir.Read("reg.txt");

@@ -145,6 +145,47 @@ TEST_F(Win32Binding, TabGoesThroughTheControlsInTheirOrder) {
     EXPECT_EQ(GetNextDlgTabItem(FormHwnd(), order[i], FALSE), order[i + 1]) << i;
 }
 
+// Tab and Shift+Tab as the keyboard gives them, through the form's keyboard handling.
+TEST_F(Win32Binding, TabAndShiftTabKeepTheTabStripInTheCycle) {
+  HWND strip = Of(form.tabMenu), first = Of(form.txtTarget), last = Of(form.txtResults);
+  auto tab = [this](bool shift) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    Key(GetFocus(), VK_TAB);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+  };
+  struct Step {
+    HWND from;
+    bool shift;
+    HWND to;
+  };
+  for (const Step& s :
+       {Step{strip, false, first}, Step{first, true, strip}, Step{last, false, strip},
+        Step{strip, true, last}, Step{first, false, Of(form.txtFileToSearch)}}) {
+    SetFocus(s.from);
+    ASSERT_EQ(GetFocus(), s.from);
+    tab(s.shift);
+    EXPECT_EQ(GetFocus(), s.to) << (s.shift ? "Shift+Tab from " : "Tab from ")
+                                << TextOf(s.from).size();
+  }
+  // On the other tab, the strip leads to that tab's first control; a combo box's edit field
+  // counts as the combo box.
+  form.tabMenu.Tab(1);
+  SetFocus(strip);
+  tab(false);
+  EXPECT_EQ(GetFocus(), Of(form.cbCaseSensitive));
+  form.tabMenu.Tab(0);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(Of(form.cboFilesToSearch), &info));
+  SetFocus(info.hwndItem);
+  tab(false);
+  EXPECT_EQ(GetFocus(), Of(form.picClear));
+}
+
 TEST_F(Win32Binding, AProgramChangeRaisesItsHandlerOnceAndShowsInTheWindow) {
   Counted changes(form.txtTarget.OnChange);
   form.txtTarget.SetText(u"needle");
@@ -230,6 +271,27 @@ TEST_F(Win32Binding, AppendedTextIsShownAtTheNextProcessingOfMessages) {
   EXPECT_EQ(TextOf(Of(form.txtResults)), L"one\r\ntwo\r\nthree\r\n");
   form.txtResults.SetText(u"");
   EXPECT_EQ(TextOf(Of(form.txtResults)), L"");
+}
+
+TEST_F(Win32Binding, TheResultsBoxShowsItsFirstLineAfterTextIsAppended) {
+  HWND box = Of(form.txtResults);
+  std::u16string many;
+  for (int i = 1; i <= 200; ++i) many += u"line " + std::u16string(1, u'a' + i % 26) + u"\r\n";
+  form.txtResults.AppendText(many);
+  desktop.DoEvents();
+  EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(box, EM_GETSEL, 0, 0), 0);
+  // Where the user has scrolled and selected, the box stays while lines are added.
+  SendMessageW(box, EM_SETSEL, 7, 12);
+  SendMessageW(box, EM_LINESCROLL, 0, 50);
+  ASSERT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 50);
+  form.txtResults.AppendText(u"one more\r\n");
+  desktop.DoEvents();
+  EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 50);
+  DWORD start = 0, end = 0;
+  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 7u);
+  EXPECT_EQ(end, 12u);
 }
 
 TEST_F(Win32Binding, TheMenuCommandOpensTheAboutBoxAndEscClosesIt) {

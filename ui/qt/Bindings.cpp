@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QTextCursor>
@@ -37,6 +39,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CommandButton.h"
+#include "Form.h"
 #include "Frame.h"
 #include "Guard.h"
 #include "Label.h"
@@ -222,8 +225,54 @@ double StandInScale(const Text& family) {
 
 }  // namespace
 
+void SetFixedBackground(QPalette& palette, const QColor& background, bool boxes) {
+  bool light = background.lightness() >= 128;
+  QColor text = light ? Qt::black : Qt::white;
+  QColor disabled = light ? QColor(128, 128, 128) : QColor(160, 160, 160);
+  auto set = [&](QPalette::ColorRole back, QPalette::ColorRole fore) {
+    palette.setColor(back, background);
+    palette.setColor(QPalette::Active, fore, text);
+    palette.setColor(QPalette::Inactive, fore, text);
+    palette.setColor(QPalette::Disabled, fore, disabled);
+  };
+  set(QPalette::Window, QPalette::WindowText);
+  if (boxes) set(QPalette::Base, QPalette::Text);
+}
+
 Binding::Binding(Control& control, QWidget* widget) : control_(&control), widget_(widget) {
   control.Attach(this);
+}
+
+std::vector<const Text*> Binding::FittedCaptions() const {
+  auto* captioned = dynamic_cast<const CaptionedControl*>(control_);
+  return captioned ? std::vector<const Text*>{&captioned->Caption()} : std::vector<const Text*>{};
+}
+
+void Binding::ApplyFont() {
+  const Font& f = control_->FontOf();
+  QFont font(ToQString(f.name));
+  font.setPointSizeF(f.size * StandInScale(f.name));
+  font.setBold(f.bold);
+  // A stand-in wider than the font the window was laid out with would cut a caption off: the
+  // caption is drawn a little smaller instead, down to four fifths of its size, and its control
+  // keeps its width.
+  // The option buttons of a group share the size their longest caption needs.
+  if (int overhead = CaptionOverhead(); overhead >= 0) {
+    int room = Pixels(control_->Width()) - overhead;
+    auto fits = [&] {
+      QFontMetrics metrics(font);
+      for (const Text* caption : FittedCaptions())
+        if (metrics.horizontalAdvance(ToQString(CaptionAsRead(*caption))) > room) return false;
+      return true;
+    };
+    double size = font.pointSizeF(), least = size * 0.8;
+    while (!fits() && size - 0.25 >= least) {
+      size -= 0.25;
+      font.setPointSizeF(size);
+    }
+  }
+  widget_->setFont(font);
+  Place();
 }
 
 void Binding::Describe() {
@@ -282,15 +331,9 @@ void Binding::Changed(Property property, int index) {
     case Property::Enabled:
       widget_->setEnabled(control_->Enabled());
       break;
-    case Property::Font: {
-      const Font& f = control_->FontOf();
-      QFont font(ToQString(f.name));
-      font.setPointSizeF(f.size * StandInScale(f.name));
-      font.setBold(f.bold);
-      widget_->setFont(font);
-      Place();
+    case Property::Font:
+      ApplyFont();
       break;
-    }
     case Property::ToolTip:
       widget_->setToolTip(ToQString(control_->ToolTipText()));
       Describe();
@@ -298,8 +341,7 @@ void Binding::Changed(Property property, int index) {
     case Property::Color:
       if (control_->BackColor() != kDefaultColor) {
         QPalette p = widget_->palette();
-        p.setColor(QPalette::Window, ToQColor(control_->BackColor()));
-        p.setColor(QPalette::Base, ToQColor(control_->BackColor()));
+        SetFixedBackground(p, ToQColor(control_->BackColor()), true);
         widget_->setPalette(p);
         widget_->setAutoFillBackground(true);
       }
@@ -309,7 +351,10 @@ void Binding::Changed(Property property, int index) {
       break;
     default:
       Sync(property, index);
-      if (property == Property::Text) Describe();
+      if (property == Property::Text) {
+        Describe();
+        if (CaptionOverhead() >= 0) ApplyFont();
+      }
       break;
   }
 }
@@ -326,6 +371,8 @@ class LabelBinding : public Binding {
   }
   void Sync(Property, int) override { SyncAll(); }
   void SyncAll() override { static_cast<QLabel*>(widget_)->setText(ToQString(label_.Caption())); }
+  // A box lower than one line of its font grows to a line's height.
+  int MinimumHeight() const override { return widget_->fontMetrics().height(); }
 
  private:
   Label& label_;
@@ -344,6 +391,11 @@ class CommandButtonBinding : public Binding {
   void SyncAll() override {
     static_cast<QPushButton*>(widget_)->setText(ToQString(button_.Caption()));
   }
+  int CaptionOverhead() const override {
+    QStyle* style = widget_->style();
+    return 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget_) +
+           style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget_);
+  }
 
  private:
   CommandButton& button_;
@@ -353,15 +405,29 @@ class FrameBinding : public Binding {
  public:
   FrameBinding(Frame& c, QWidget* parent) : Binding(c, new QGroupBox(parent)), frame_(c) {
     // The caption sits on the top line of the border, as on the system the layout was made on.
-    widget_->setStyleSheet(
+    QString sheet =
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 6px; top: 0px; padding: 0 2px; }");
+        " left: 6px; top: 0px; padding: 0 2px; }";
+    // A style sheet gives the frame and what it holds the application's palette, not the
+    // window's: on a fixed background their texts take its readable colour from the sheet.
+    Color back = c.BackColor() != kDefaultColor ? c.BackColor() : c.Owner().BackColor();
+    if (back != kDefaultColor) {
+      QPalette fixed;
+      SetFixedBackground(fixed, ToQColor(back), false);
+      sheet += QString(
+                   "QGroupBox, QGroupBox QRadioButton, QGroupBox QCheckBox, QGroupBox QLabel"
+                   " { color: %1; }")
+                   .arg(fixed.color(QPalette::Active, QPalette::WindowText).name());
+    }
+    widget_->setStyleSheet(sheet);
   }
   void Sync(Property, int) override { SyncAll(); }
   void SyncAll() override {
     static_cast<QGroupBox*>(widget_)->setTitle(ToQString(frame_.Caption()));
   }
+  // The title stands on the border, 6 pixels in, with 2 pixels either side (the style sheet).
+  int CaptionOverhead() const override { return 6 + 2 * 2; }
 
  private:
   Frame& frame_;
@@ -387,6 +453,26 @@ class ToggleBinding : public Binding {
   }
   int MinimumHeight() const override { return widget_->sizeHint().height(); }
   int MinimumWidth() const override { return widget_->sizeHint().width(); }
+  std::vector<const Text*> FittedCaptions() const override {
+    if constexpr (!std::is_base_of_v<QRadioButton, W>) return Binding::FittedCaptions();
+    std::vector<const Text*> captions;
+    for (Control* c : control_.Owner().Controls())
+      if (auto* option = dynamic_cast<OptionButton*>(c);
+          option && option->Container() == control_.Container())
+        captions.push_back(&option->Caption());
+    return captions;
+  }
+  // The indicator and the gap after it.
+  int CaptionOverhead() const override {
+    QStyleOptionButton option;
+    option.initFrom(widget_);
+    option.rect = QRect(0, 0, 1000, widget_->height());
+    QRect contents = widget_->style()->subElementRect(std::is_base_of_v<QRadioButton, W>
+                                                          ? QStyle::SE_RadioButtonContents
+                                                          : QStyle::SE_CheckBoxContents,
+                                                      &option, widget_);
+    return 1000 - contents.width();
+  }
 
  private:
   C& control_;

@@ -3,6 +3,7 @@
 // forwards the user's actions to the object. The widgets decide nothing.
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "Control.h"
 
@@ -33,6 +34,11 @@ class Binding : public ControlView {
   // The size the widget needs beyond its place to show its caption in full.
   virtual int MinimumHeight() const { return 0; }
   virtual int MinimumWidth() const { return 0; }
+  // The pixels a caption's control needs besides the caption itself (a check box's indicator, a
+  // button's frame); -1 for kinds whose font is not fitted to their caption.
+  virtual int CaptionOverhead() const { return -1; }
+  // The captions the font is fitted to: the control's own, or those of its group.
+  virtual std::vector<const Text*> FittedCaptions() const;
   Control* control_;
   QWidget* widget_;
 
@@ -40,7 +46,16 @@ class Binding : public ControlView {
   void Place();
   // Gives the widget the control's accessible name and description.
   void Describe();
+  // Gives the widget the control's font, fitted to its caption, and places it again.
+  void ApplyFont();
 };
+
+// A control or window with a background colour of its own keeps its texts readable on it under
+// any theme: they are drawn black (grey while disabled) on a light colour and white on a dark
+// one, instead of in the theme's text colours, which a dark theme makes pale. With boxes, the
+// background of text boxes (and their text) is set too; without, a window's boxes, buttons and
+// lists keep the theme's colours, which go together.
+void SetFixedBackground(QPalette& palette, const QColor& background, bool boxes);
 
 // Makes the binding and widget for a control; the widget goes into parent.
 std::unique_ptr<Binding> Bind(Control& control, QWidget* parent);

@@ -154,7 +154,7 @@ void FormWindow::Refresh(FormProperty property) {
       Color c = form_->BackColor();
       QPalette p = client_->palette();
       if (c != kDefaultColor)
-        p.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        SetFixedBackground(p, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), false);
       else
         p = palette();
       client_->setPalette(p);

@@ -41,6 +41,37 @@ int ScreenDpi() {
 int Pixels(Long twips) { return MulDiv(twips, ScreenDpi(), 1440); }
 
 namespace {
+HFONT CreateFontOfHeight(const Font& f, int pixels) {
+  return CreateFontW(-pixels, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, W(f.name));
+}
+}  // namespace
+
+Text FaceOf(HFONT font) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  wchar_t face[LF_FACESIZE] = {};
+  int length = GetTextFaceW(screen, LF_FACESIZE, face);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return FromW(face, static_cast<size_t>(std::max(length - 1, 0)));
+}
+
+HFONT MakeFont(const Font& f) {
+  int pixels = MulDiv(static_cast<int>(f.size * 100 + 0.5), ScreenDpi(), 7200);
+  HFONT font = CreateFontOfHeight(f, pixels);
+  // MS Sans Serif is a narrow bitmap font, and the forms' captions were placed for it. Where the
+  // system lacks it, its stand-in (a TrueType sans serif of Arial's widths) is drawn at 11/13 of
+  // the size, where those captions fit their places again.
+  if (f.name == u"MS Sans Serif" && lstrcmpiW(W(FaceOf(font)), W(f.name)) != 0) {
+    DeleteObject(font);
+    font = CreateFontOfHeight(f, std::max(1, MulDiv(pixels, 11, 13)));
+  }
+  return font;
+}
+
+namespace {
 const wchar_t kAreaColorProp[] = L"TolvaAreaBrush";
 }
 
@@ -229,11 +260,7 @@ void Binding::Changed(Property property, int index) {
       EnableWindow(hwnd_, control_->Enabled() ? TRUE : FALSE);
       break;
     case Property::Font: {
-      const Font& f = control_->FontOf();
-      HFONT font = CreateFontW(-MulDiv(static_cast<int>(f.size * 100 + 0.5), ScreenDpi(), 7200), 0,
-                               0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, W(f.name));
+      HFONT font = MakeFont(control_->FontOf());
       SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
       if (font_) DeleteObject(font_);
       font_ = font;
@@ -495,9 +522,18 @@ class TextBoxBinding : public Binding {
     size_t from = box_.UnshownFrom();
     box_.MarkShown();
     mirroring_ = true;
+    // The box goes on showing the lines it showed (the first ones, after a new search), with the
+    // same selection.
+    DWORD start = 0, stop = 0;
+    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&stop));
+    LRESULT first = SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0);
     LRESULT end = GetWindowTextLengthW(hwnd_);
     SendMessageW(hwnd_, EM_SETSEL, end, end);
     SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(text) + from));
+    SendMessageW(hwnd_, EM_SETSEL, start, stop);
+    SendMessageW(hwnd_, EM_LINESCROLL, 0,
+                 first - SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
     mirroring_ = false;
   }
 

@@ -212,13 +212,41 @@ FormWindow* FormWindow::Of(HWND hwnd) {
   return static_cast<FormWindow*>(GetPropW(GetAncestor(hwnd, GA_ROOT), kFormWindowProp));
 }
 
+namespace {
+// The windows that Tab goes through, in their order: the windows of the area that take the
+// keyboard, in the order of their making, each followed by those it holds. A tab container is a
+// stop itself (its strip) before the controls of its page; the system's dialog keyboard skips it.
+void TabStops(HWND area, std::vector<HWND>& stops) {
+  for (HWND w = GetWindow(area, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP) stops.push_back(w);
+    if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) TabStops(w, stops);
+  }
+}
+}  // namespace
+
 bool FormWindow::FormKey(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !(GetKeyState(VK_CONTROL) & 0x8000))
-    return false;
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return false;
   bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  for (auto& b : bindings_)
-    if (b->CycleTab(back)) return true;
-  return false;
+  if (GetKeyState(VK_CONTROL) & 0x8000) {
+    for (auto& b : bindings_)
+      if (b->CycleTab(back)) return true;
+    return false;
+  }
+  std::vector<HWND> stops;
+  TabStops(hwnd_, stops);
+  if (stops.empty()) return false;
+  // The stop that has the keyboard, or holds the window that has it (a combo box's edit field).
+  size_t at = stops.size();
+  for (HWND w = GetFocus(); w && w != hwnd_ && at == stops.size(); w = GetParent(w))
+    at = static_cast<size_t>(std::find(stops.begin(), stops.end(), w) - stops.begin());
+  size_t n = stops.size();
+  size_t next = at == n ? (back ? n - 1 : 0) : (at + (back ? n - 1 : 1)) % n;
+  HWND to = stops[next];
+  SetFocus(to);
+  // A text box reached by the keyboard has its text selected, as in a dialog.
+  if (SendMessageW(to, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(to, EM_SETSEL, 0, -1);
+  return true;
 }
 
 void FormWindow::BuildMenus() {
@@ -302,8 +330,9 @@ void FormWindow::Show() {
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
   if (!GetFocus() || GetAncestor(GetFocus(), GA_ROOT) != hwnd_) {
-    HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
-    if (first) SetFocus(first);
+    std::vector<HWND> stops;
+    TabStops(hwnd_, stops);
+    if (!stops.empty()) SetFocus(stops.front());
   }
 }
 
@@ -352,9 +381,17 @@ LRESULT FormWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus && GetAncestor(focus, GA_ROOT) == hwnd_) lastFocus_ = focus;
-      } else if (lastFocus_ && IsWindow(lastFocus_)) {
-        SetFocus(lastFocus_);
-        return 0;
+      } else {
+        // The first stop the first time.
+        if (!lastFocus_ || !IsWindow(lastFocus_)) {
+          std::vector<HWND> stops;
+          TabStops(hwnd_, stops);
+          lastFocus_ = stops.empty() ? nullptr : stops.front();
+        }
+        if (lastFocus_) {
+          SetFocus(lastFocus_);
+          return 0;
+        }
       }
       break;
     case kFlushMessage:

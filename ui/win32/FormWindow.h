@@ -29,7 +29,8 @@ class FormWindow {
   void Withdraw();
   // The window that shows a control (for tests and pictures).
   HWND WindowOf(const Control& control) const;
-  // Keys the form handles before its controls: Ctrl+Tab switches tabs. True when handled.
+  // Keys the form handles before its controls: Tab and Shift+Tab go through the controls, the
+  // tab strip included; Ctrl+Tab switches tabs. True when handled.
   bool FormKey(const MSG& msg);
   // The form window a message's window belongs to, or nullptr.
   static FormWindow* Of(HWND hwnd);

@@ -28,6 +28,12 @@ int ScreenDpi();
 // 1440 twips to an inch: 15 twips per pixel at 96 DPI.
 int Pixels(Long twips);
 
+// The font a control's font names: its face at its size, bold or regular. A face the system
+// lacks comes as the system's stand-in, sized so that the forms' captions still fit.
+HFONT MakeFont(const Font& font);
+// The face the system draws a font with (the stand-in's, where it lacks the one asked for).
+Text FaceOf(HFONT font);
+
 // The window classes of the backend: forms, the pages of a tab container, picture buttons.
 extern const wchar_t kFormClass[];
 extern const wchar_t kPageClass[];

@@ -1,0 +1,233 @@
+// What the user reads in the windows: every caption fits its control in the font the control
+// holds, and the headings are bold, also where the system draws a stand-in for the face.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FormWindow.h"
+#include "Win32Desktop.h"
+#include "frmAbout.h"
+#include "frmTolva.h"
+
+using namespace win32ui;
+
+namespace {
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  return name;
+}
+
+std::wstring TextOf(HWND hwnd) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The caption's size in the font the control holds; an ampersand marks an access key and is not
+// drawn.
+SIZE CaptionSize(HWND hwnd, bool accessKeys) {
+  std::wstring text = TextOf(hwnd);
+  if (accessKeys) {
+    std::wstring shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == L'&' && i + 1 < text.size()) ++i;
+      shown += text[i];
+    }
+    text = shown;
+  }
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return size;
+}
+
+// Where a check box or an option button starts its caption, as it draws itself: the first
+// column with ink after the box and the gap behind it.
+int CaptionStart(HWND hwnd) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HDC screen = GetDC(hwnd);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  COLORREF background = GetPixel(dc, r.right - 1, 0);
+  auto inked = [&](int x) {
+    for (int y = 0; y < r.bottom; ++y)
+      if (GetPixel(dc, x, y) != background) return true;
+    return false;
+  };
+  int x = 0;
+  while (x < r.right && !inked(x)) ++x;  // up to the box
+  while (x < r.right && inked(x)) ++x;   // over it
+  while (x < r.right && !inked(x)) ++x;  // over the gap
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(hwnd, screen);
+  return x;
+}
+
+struct Misfit {
+  std::wstring caption;
+  LONG needs, has;
+};
+
+// Every caption of a form's labels, buttons, check boxes, option buttons and frames that does not
+// fit its control, with the width it needs and the width it has.
+std::vector<Misfit> Misfits(FormWindow& window, const std::vector<const Control*>& controls) {
+  std::vector<Misfit> out;
+  for (const Control* c : controls) {
+    HWND hwnd = window.WindowOf(*c);
+    std::wstring kind = ClassOf(hwnd);
+    if (TextOf(hwnd).empty() || (kind != L"Button" && kind != L"Static")) continue;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    LONG type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+    bool toggle = kind == L"Button" && (type == BS_CHECKBOX || type == BS_RADIOBUTTON);
+    bool frame = kind == L"Button" && type == BS_GROUPBOX;
+    SIZE size = CaptionSize(hwnd, kind == L"Button");
+    LONG needs = size.cx;
+    if (toggle) needs += CaptionStart(hwnd);
+
+    // A push button's text stays inside its border; a frame's starts after a short rule.
+    else if (kind == L"Button" && !frame)
+      needs += 2 * GetSystemMetrics(SM_CXEDGE);
+    else if (frame)
+      needs += 2 * size.cy;
+    if (needs > r.right) out.push_back({TextOf(hwnd), needs, r.right});
+  }
+  return out;
+}
+
+std::string Describe(const std::vector<Misfit>& misfits) {
+  std::string out;
+  for (const Misfit& m : misfits)
+    out += "\"" + std::string(m.caption.begin(), m.caption.end()) + "\" needs " +
+           std::to_string(m.needs) + " pixels, has " + std::to_string(m.has) + "\n";
+  return out;
+}
+
+LOGFONTW HeldFont(HWND hwnd) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font;
+}
+
+// The weight the system draws the control's font with.
+LONG DrawnWeight(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return metrics.tmWeight;
+}
+
+}  // namespace
+
+TEST(Win32Captions, EveryCaptionFitsItsControl) {
+  Win32Desktop desktop;
+  desktop.quitWhenNoWindowRemains = false;
+  frmTolva form;
+  form.Show();
+  // The results file's controls and the debug label are shown by the user's choices.
+  form.cbOutputToFile.Value(1);
+  form.ShowDebugLabel();
+  std::vector<const Control*> controls;
+  for (const Control* c : form.Controls())
+    if (c != &form.cmdTreeView) controls.push_back(c);  // never shown
+  EXPECT_EQ(Describe(Misfits(desktop.WindowOf(form), controls)), "");
+  // The minimum's label in its longer wording.
+  form.txtMatchesPerLine.SetText(u"2");
+  EXPECT_EQ(TextOf(desktop.WindowOf(form).WindowOf(form.lblMinMatchesSuffix)), L"matches per line");
+  EXPECT_EQ(Describe(Misfits(desktop.WindowOf(form), {&form.lblMinMatchesSuffix})), "");
+
+  frmAbout& about = AboutForm();
+  about.Show();
+  std::vector<const Control*> aboutControls(about.Controls().begin(), about.Controls().end());
+  EXPECT_EQ(Describe(Misfits(desktop.WindowOf(about), aboutControls)), "");
+  about.Unload();
+}
+
+TEST(Win32Captions, TheMeasureFindsACaptionThatIsCut) {
+  Win32Desktop desktop;
+  desktop.quitWhenNoWindowRemains = false;
+  frmTolva form;
+  form.Show();
+  struct Case {
+    Control& control;
+    const char16_t* caption;
+  };
+  for (const Case& c :
+       {Case{form.obDisplayFileNames_Never, u"Never, not even once, in any case at all"},
+        Case{form.cbCaseSensitive, u"Perform a Case Sensitive Search Every Time"},
+        Case{form.cmdResetToDeaults, u"Reset Every Option to its Default"},
+        Case{form.Label1, u"Require at least this many "}}) {
+    if (auto* toggle = dynamic_cast<OptionButton*>(&c.control)) toggle->Caption(c.caption);
+    if (auto* check = dynamic_cast<CheckBox*>(&c.control)) check->Caption(c.caption);
+    if (auto* button = dynamic_cast<CommandButton*>(&c.control)) button->Caption(c.caption);
+    if (auto* label = dynamic_cast<Label*>(&c.control)) label->Caption(c.caption);
+    std::vector<Misfit> misfits = Misfits(desktop.WindowOf(form), {&c.control});
+    ASSERT_EQ(misfits.size(), 1u) << c.control.Name();
+    EXPECT_EQ(misfits[0].has, Pixels(c.control.Width())) << c.control.Name();
+    EXPECT_GT(misfits[0].needs, misfits[0].has) << c.control.Name();
+  }
+}
+
+TEST(Win32Captions, TheHeadingsAreBoldInTheFontTheyHold) {
+  Win32Desktop desktop;
+  desktop.quitWhenNoWindowRemains = false;
+  frmTolva form;
+  form.Show();
+  struct Case {
+    const Control& control;
+    const wchar_t* face;
+    LONG weight;
+  };
+  for (const Case& c : {Case{form.lblTarget, L"Comic Sans MS", FW_BOLD},
+                        Case{form.lblSearchIn, L"Comic Sans MS", FW_BOLD},
+                        Case{form.lblResults, L"Comic Sans MS", FW_BOLD},
+                        Case{form.lblDebug, L"MS Sans Serif", FW_BOLD},
+                        Case{form.lblSelectedFileCount, L"MS Sans Serif", FW_NORMAL},
+                        Case{form.cbCaseSensitive, L"MS Sans Serif", FW_NORMAL}}) {
+    HWND hwnd = desktop.WindowOf(form).WindowOf(c.control);
+    LOGFONTW held = HeldFont(hwnd);
+    EXPECT_EQ(std::wstring(held.lfFaceName), c.face) << c.control.Name();
+    EXPECT_EQ(held.lfWeight, c.weight) << c.control.Name();
+    // Drawn so, whichever face stands in for the one named.
+    if (c.weight == FW_BOLD)
+      EXPECT_GE(DrawnWeight(hwnd), FW_BOLD) << c.control.Name();
+    else
+      EXPECT_LT(DrawnWeight(hwnd), FW_SEMIBOLD) << c.control.Name();
+  }
+}
+
+// 9.75 points are 13 pixels at 96 pixels per inch: MS Sans Serif's own face at that height, or a
+// stand-in at 11 of them.
+TEST(Win32Captions, MSSansSerifComesAtItsSizeOrAStandInSmaller) {
+  Font f{u"MS Sans Serif", 9.75, false};
+  HFONT font = MakeFont(f);
+  LOGFONTW held{};
+  GetObjectW(font, sizeof held, &held);
+  int pixels = MulDiv(975, ScreenDpi(), 7200);
+  if (FaceOf(font) == u"MS Sans Serif")
+    EXPECT_EQ(held.lfHeight, -pixels);
+  else
+    EXPECT_EQ(held.lfHeight, -MulDiv(pixels, 11, 13));
+  DeleteObject(font);
+  // Other faces keep their size.
+  font = MakeFont(Font{u"Comic Sans MS", 9.75, true});
+  GetObjectW(font, sizeof held, &held);
+  EXPECT_EQ(held.lfHeight, -pixels);
+  EXPECT_EQ(held.lfWeight, FW_BOLD);
+  DeleteObject(font);
+}
