@@ -25,6 +25,13 @@ class Shell {
                             Long showCommand) = 0;
 };
 
+// Whether the system's shell would run code to open this file, where a document is wanted: on
+// Windows a type in PATHEXT or another type the shell runs (shortcuts, scripts, installers,
+// registry files ...), also where a name without a type would be completed to one; on POSIX a
+// desktop entry (by its name or its first bytes, as the desktop's type database tells one) or a
+// file with an execute bit. A name that stands for nothing runs nothing.
+bool RunsWhenOpened(const Text& file);
+
 Shell& TheShell();
 // Replaces the shell (nullptr puts the system's back) and answers the one it replaced.
 Shell* SetShell(Shell* shell);

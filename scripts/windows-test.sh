@@ -98,5 +98,34 @@ compare_tolvarun() {
 }
 compare_tolvarun
 
+# A saved search whose results file is a batch file, with Open After Searching set, must not run
+# it: tolvarun.exe says so, and the command the batch file would run leaves no marker behind.
+results_file_never_runs() {
+  local winexe="$WIN_BUILD/bin/tolvarun.exe" work win status=0
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-bat.XXXXXX")
+  win=$(echo "Z:$work" | tr / '\\')
+  printf 'echo pwned > %s\\marker.txt\r\n' "$win" >"$work/a.txt"
+  printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nTrue\r\n%s\r\nTrue\r\nFalse\r\npwned\r\nFalse\r\n%s\r\n' \
+    "$win\\evil.bat" "$win\\a.txt" >"$work/evil.tlv"
+  "$WINE" "$winexe" "$win\\evil.tlv" >"$work/out" 2>"$work/err" || status=$?
+  # Whatever the shell would have started has ended by the time the Wine server has.
+  "$WINESERVER" -w
+  local expected="oops: ShowResultsFile(): Error 70, Permission denied: $win\\evil.bat would run a program when opened"
+  local failed=0
+  if [ -e "$work/marker.txt" ]; then
+    echo "Opening the results file ran evil.bat" >&2
+    failed=1
+  fi
+  if [ "$status" != 1 ] || ! grep -qxF "$expected" <(tr -d '\r' <"$work/err"); then
+    echo "tolvarun.exe did not refuse evil.bat (status $status):" >&2
+    cat "$work/err" >&2
+    failed=1
+  fi
+  [ "$failed" = 1 ] || echo "tolvarun.exe does not open a results file that would run a program"
+  rm -rf "$work"
+  return $failed
+}
+results_file_never_runs
+
 # tolva.exe's window, used through its keyboard, in this prefix and on this display.
 TOLVA_WINE_READY=1 "$TOLVA_ROOT/scripts/windows-window-test.sh" "$WIN_BUILD"

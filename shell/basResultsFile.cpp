@@ -7,6 +7,7 @@
 #include "Shell.h"
 #include "System.h"
 #include "Text.h"
+#include "basErrorHandler.h"
 
 Text GetTempDirectory() {
   const char16_t separator = platform::PathSeparator();
@@ -79,6 +80,14 @@ Text ShellErrorText(Long code) {
 
 void ShowResultsFile(const clsBehavior& pBehavior) {
   if (pBehavior.OpenResultsFile() == False) return;
+  // A results file is opened as a document. One that the shell would run (an options file can
+  // name evil.bat) is not opened at all.
+  if (platform::RunsWhenOpened(pBehavior.OutputFile())) {
+    ReportError(u"ShowResultsFile()", Err::PermissionDenied,
+                StandardDescription(Err::PermissionDenied) + u": " + pBehavior.OutputFile() +
+                    u" would run a program when opened");
+    return;
+  }
   Long r = ShellOpen(pBehavior.OutputFile());
   if (r > 32) return;
   MsgBox(ShellErrorText(r), MsgButtons::OK, MsgIcon::None, AppTitle());

@@ -18,6 +18,8 @@ Text GenerateOutputFileName();
 Long ShellOpen(const Text& pFilename);
 
 // When the settings ask for it, opens their results file and shows what went wrong, if anything.
+// A results file that would run a program when opened (platform::RunsWhenOpened) is not opened:
+// error 70 is reported, naming it.
 void ShowResultsFile(const clsBehavior& pBehavior);
 
 // The message for a shell result of 32 or less.

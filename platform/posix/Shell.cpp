@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -202,6 +203,51 @@ class PosixShell : public Shell {
 Shell* gShell = nullptr;
 
 }  // namespace
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    const char c = text[text.size() - end.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != end[i]) return false;
+  }
+  return true;
+}
+
+// A desktop entry starts a program when it is opened. The desktop tells one by its name and,
+// where the name says nothing, by its first bytes (shared-mime-info's application/x-desktop).
+bool DesktopEntry(const fs::path& file) {
+  std::error_code ec;
+  for (const fs::path& name : {file, fs::canonical(file, ec)})
+    if (EndsWithNoCase(name.filename().string(), ".desktop") ||
+        EndsWithNoCase(name.filename().string(), ".kdelnk"))
+      return true;
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  char head[64];
+  struct stat st {};
+  const ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, head, sizeof head) : 0;
+  close(fd);
+  if (n <= 0) return false;
+  const std::string_view start(head, static_cast<std::size_t>(n));
+  for (std::string_view magic :
+       {"[Desktop Action", "[KDE Desktop Entry]", "# Config File", "# KDE Config File"})
+    if (start.starts_with(magic)) return true;
+  const std::size_t entry = start.find("[Desktop Entry]");
+  return entry != std::string_view::npos && entry <= 32;
+}
+
+}  // namespace
+
+bool RunsWhenOpened(const Text& file) {
+  if (file.empty() || file.find(u'\0') != Text::npos) return false;
+  const fs::path path = NativePath(file);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return true;
+  return !S_ISDIR(st.st_mode) && DesktopEntry(path);
+}
 
 Shell& TheShell() {
   static PosixShell system;

@@ -206,6 +206,29 @@ TEST_F(CommandsTest, AResultsFileThatCannotBeOpenedIsReportedUnderTheHourglass) 
   EXPECT_EQ(dir.Read("out.txt"), Name("a.txt") + "\r\ncat\r\n");
 }
 
+// Go with Open After Searching set never hands a results file that would run a program to the
+// shell: it says so under the hourglass instead.
+TEST_F(CommandsTest, AResultsFileThatWouldRunAProgramIsNotOpened) {
+#ifdef _WIN32
+  const std::string leaf = "evil.bat";
+#else
+  const std::string leaf = "evil.desktop";
+#endif
+  FakeShell shell;
+  dir.Write("a.txt", "echo cat > marker.txt\r\n");
+  form->cbOutputToFile.Value(1);
+  form->txtOutputFile.UserType(dir.Name(leaf));
+  form->cbOpenResultsFile.Value(1);
+  Search(u"cat", {"a.txt"});
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_EQ(desktop.events,
+            (Strings{"pointer: hourglass", "doevents", "doevents",
+                     "message: oops: ShowResultsFile(): Error 70, Permission denied: " +
+                         Name(leaf) + " would run a program when opened",
+                     "pointer: default", "doevents", "doevents"}));
+  EXPECT_EQ(form->lblMatchCount.Caption(), u"1 match found");
+}
+
 TEST_F(CommandsTest, SetBusy) {
   struct Case {
     Boolean busy;

@@ -175,3 +175,73 @@ TEST(ShowResultsFile, AShellFailureBecomesItsMessage) {
     EXPECT_EQ(desktop.messages[0].buttons, MsgButtons::OK);
   }
 }
+
+// Open After Searching opens documents, never programs: a results file that the shell would run
+// is not handed to it, and the message names it.
+TEST(ShowResultsFile, AFileThatWouldRunAProgramIsNotOpened) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string leaf;  // the results file's name in the directory
+    bool runs;
+  };
+#ifdef _WIN32
+  ScopedEnv pathext("PATHEXT", ".COM;.EXE;.BAT;.CMD;.VBS;.JS;.TOLVARUN");
+  dir.Write("evil.bat", "echo\r\n");
+  const Case cases[] = {
+      {"a batch file", "evil.bat", true},
+      {"in capitals", "EVIL.CMD", true},
+      {"a type of PATHEXT", "job.tolvarun", true},
+      {"a trailing dot and blank", "evil.bat. ", true},
+      {"a stream's name", "evil.bat::$DATA", true},
+      {"a shortcut", "x.lnk", true},
+      {"an internet shortcut", "x.URL", true},
+      {"a PowerShell script", "x.ps1", true},
+      {"an installer", "x.msi", true},
+      {"registry entries", "x.reg", true},
+      {"a name the shell completes to a program", "evil", true},
+      {"a text file", "results.txt", false},
+      {"a name without a type that no program completes", "plain", false},
+  };
+#else
+  dir.Write("script.txt", "echo hello\n");
+  fs::permissions(dir.path() / "script.txt",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_exec);
+  dir.Write("app.desktop", "");
+  dir.Write("APP.DESKTOP", "");
+  dir.Write("entry.txt", "# a comment\n[Desktop Entry]\nExec=touch /tmp/x\n");
+  dir.Write("action.txt", "[Desktop Action x]\n");
+  dir.Write("results.txt", "a result line that goes on past its first 32 bytes: [Desktop Entry]\n");
+  fs::create_symlink(dir.path() / "app.desktop", dir.path() / "link.txt");
+  const Case cases[] = {
+      {"an execute bit for others", "script.txt", true},
+      {"a desktop entry by name", "app.desktop", true},
+      {"a desktop entry by name, in capitals", "APP.DESKTOP", true},
+      {"a desktop entry by its first bytes", "entry.txt", true},
+      {"a desktop action by its first bytes", "action.txt", true},
+      {"a link to a desktop entry", "link.txt", true},
+      {"a text file", "results.txt", false},
+      {"no file at all", "missing.txt", false},
+  };
+#endif
+  RecordingShell shell;
+  clsBehavior b;
+  b.OpenResultsFile(True);
+  for (const Case& c : cases) {
+    RecordingDesktop desktop;
+    shell.calls.clear();
+    b.OutputFile(dir.Name(c.leaf));
+    ShowResultsFile(b);
+    if (!c.runs) {
+      EXPECT_EQ(shell.calls.size(), 1u) << c.what;
+      EXPECT_TRUE(desktop.messages.empty()) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(shell.calls.empty()) << c.what;
+    EXPECT_EQ(
+        desktop.Texts(),
+        std::vector<std::string>{"ShowResultsFile(): Error 70, Permission denied: " +
+                                 ToUtf8(dir.Name(c.leaf)) + " would run a program when opened"})
+        << c.what;
+  }
+}

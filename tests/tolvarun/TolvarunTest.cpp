@@ -116,6 +116,36 @@ TEST_F(Tolvarun, ReportedErrorsGiveStatusOne) {
   }
 }
 
+// Results that make a desktop entry of the results file are not opened: the desktop would start
+// the program it names. An opener on PATH leaves a marker when it is asked to open anything.
+TEST_F(Tolvarun, AResultsFileThatWouldRunAProgramIsNotOpened) {
+  fs::create_directory(dir.path() / "bin");
+  dir.Write("bin/xdg-open", "#!/bin/sh\necho \"$1\" > " + dir.Str("marker") + "\n");
+  fs::permissions(dir.path() / "bin/xdg-open", fs::perms::owner_all);
+  dir.Write("a.txt", "[Desktop Entry]\nType=Application\nExec=touch " + dir.Str("pwned") + "\n");
+  struct Case {
+    const char* target;
+    std::string err;
+    int status;
+    bool opened;
+  } cases[] = {
+      {"e",
+       "oops: ShowResultsFile(): Error 70, Permission denied: " + dir.Str("results.txt") +
+           " would run a program when opened\n7 matches found\n",
+       1, false},
+      {"Type", "1 match found\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir.path() / "marker");
+    Outcome o =
+        Run({ToUtf8(dir.Write("s.tlv", Options(" 3 ", false, true, true, c.target, {"a.txt"})))});
+    EXPECT_EQ(o.err, c.err) << c.target;
+    EXPECT_EQ(o.status, c.status) << c.target;
+    EXPECT_EQ(fs::exists(dir.path() / "marker"), c.opened) << c.target;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
+}
+
 TEST_F(Tolvarun, AnOptionsFileThatDoesNotLoadRunsNoSearch) {
   dir.Write("a.txt", "needle\r\n");
   dir.Write("results.txt", "keep me\r\n");

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Accessibility.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CommandButton.h"
@@ -164,6 +165,7 @@ Binding::Binding(Control& control) : ControlBinding(control) {}
 Binding::~Binding() {
   Unbind();
   if (hwnd_) {
+    EndAccessible(hwnd_);
     RemovePropW(hwnd_, kBindingProp);
     DestroyWindow(hwnd_);
   }
@@ -178,6 +180,7 @@ void Binding::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWN
                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(gNextId++)),
                           GetModuleHandleW(nullptr), nullptr);
   SetPropW(hwnd_, kBindingProp, this);
+  MakeAccessible(hwnd_, *this);
   // The keyboard's order is the order in which the windows were made.
   SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -552,11 +555,13 @@ class ComboBoxBinding : public Binding {
       edit_ = info.hwndItem;
       list_ = info.hwndList;
       if (edit_) SetWindowSubclass(edit_, PartProc, 2, reinterpret_cast<DWORD_PTR>(this));
+      if (edit_) MakeAccessible(edit_, *this);
       if (list_) SetWindowSubclass(list_, PartProc, 3, reinterpret_cast<DWORD_PTR>(this));
     }
   }
   ~ComboBoxBinding() override {
     if (edit_) RemoveWindowSubclass(edit_, PartProc, 2);
+    if (edit_) EndAccessible(edit_);
     if (list_) RemoveWindowSubclass(list_, PartProc, 3);
   }
   HWND ToolTipPart() const override { return edit_; }
