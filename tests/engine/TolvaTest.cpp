@@ -495,6 +495,39 @@ TEST_F(Tolva_, ResultsFileOnAFullDiskEndsWithItsLastWholeLine) {
 }
 #endif
 
+#ifdef __linux__
+// A file that tells a length of 0 and never ends (the kernel's messages) is read as far as it
+// holds anything and then refused with 75 where a read would wait for more: the run never
+// hangs, on one thread or several, and goes on with the next file.
+TEST_F(Tolva_, FileThatWouldWaitForMoreIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read /proc/kmsg";
+  if (access("/proc/kmsg", R_OK) != 0) GTEST_SKIP() << "/proc/kmsg cannot be read here";
+  for (unsigned threads : {1u, 4u}) {
+    Reset();
+    TheScanTuning().threads = threads;
+    behavior.FileAdd(u"/proc/kmsg");
+    AddFile("a.txt", "zq tolva\r\n");
+    behavior.Target(u"zq tolva");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(60);  // a read that waits ends the child, not the test
+      const Integer total = Tolva(behavior, &box);
+      std::string report = std::to_string(total) + "\n" + Box();
+      for (const std::string& message : desktop.Texts()) report += message + "\n";
+      dir.Write("report.txt", report);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << threads << " threads: a read waited";
+    EXPECT_EQ(dir.Read("report.txt"),
+              "1\nzq tolva\r\n/proc/kmsg: Error 75, Path/File access error\n")
+        << threads << " threads";
+  }
+}
+#endif
+
 #ifndef _WIN32
 // Runs that append to one results file at once interleave whole lines: every write holds whole
 // lines only, so no line is torn (long lines make a torn one likely where writes cut them).
