@@ -16,11 +16,14 @@ namespace {
 constexpr Integer kMaxTotal = INT16_MAX;
 
 // Every line that holds an accepted occurrence, or one beyond the countable positions, with its
-// count.
-class LineCounts {
+// count. A qualifying line too long to keep whose text is wanted comes in pieces as it is read:
+// its beginning with the count it holds (Began), the rest (Piece), and its end (Ended), with the
+// count of the whole line.
+class LineCounts : public LinePieces {
  public:
-  virtual ~LineCounts() = default;
   virtual void Counted(const Line& line, const LineCount& count) = 0;
+  virtual void Began(const Line& line, const LineCount& count) = 0;
+  virtual void Ended(const LineCount& count) = 0;
 };
 
 void CountLines(LineSplitter& lines, const Needle& needle, const ScanSettings& settings,
@@ -29,8 +32,11 @@ void CountLines(LineSplitter& lines, const Needle& needle, const ScanSettings& s
   while (std::optional<Line> line = lines.Next()) {
     LineCount count = CountLine(line->bytes, line->first, needle, rules);
     if (line->open && settings.wantText && count.Qualifies(rules)) {
-      *line = lines.Whole();
-      count = CountLine(line->bytes, line->first, needle, rules);
+      // Its beginning holds every countable occurrence: the rest can only end the count.
+      out.Began(*line, count);
+      if (lines.PassRest(out)) count.beyondLimit = true;
+      out.Ended(count);
+      continue;
     }
     if (count.accepted > 0 || count.beyondLimit) out.Counted(*line, count);
   }
@@ -47,17 +53,23 @@ class FileTally : public LineCounts {
     Add(count, Number(line.number), line.bytes);
   }
   void Add(const LineCount& count, Long number, std::string_view text) {
-    const Integer room = static_cast<Integer>(kMaxTotal - total_);
-    if (count.Qualifies(settings_.rules) && settings_.rules.matchesPerLine <= room) {
-      any_ = true;
-      sink_.Qualified(number, text);
-    }
-    if (count.accepted > room) {
-      total_ = kMaxTotal;
-      Raise(Err::Overflow);
-    }
-    total_ = static_cast<Integer>(total_ + count.accepted);
-    if (count.beyondLimit) Raise(Err::Overflow);
+    if (Writes(count)) sink_.Qualified(number, text);
+    Total(count);
+  }
+  void Began(const Line& line, const LineCount& count) override {
+    Begin(count, Number(line.number), line.bytes);
+  }
+  void Begin(const LineCount& count, Long number, std::string_view bytes) {
+    writing_ = Writes(count);
+    if (writing_) sink_.Began(number, bytes);
+  }
+  void Piece(std::string_view bytes) override {
+    if (writing_) sink_.More(bytes);
+  }
+  void Ended(const LineCount& count) override {
+    if (writing_) sink_.Ended();
+    writing_ = false;
+    Total(count);
   }
   // Lines of the parts before the one being added.
   std::int64_t offset = 0;
@@ -66,10 +78,28 @@ class FileTally : public LineCounts {
   }
 
  private:
+  // The line qualifies before the total runs out.
+  bool Writes(const LineCount& count) {
+    const Integer room = static_cast<Integer>(kMaxTotal - total_);
+    if (!count.Qualifies(settings_.rules) || settings_.rules.matchesPerLine > room) return false;
+    any_ = true;
+    return true;
+  }
+  void Total(const LineCount& count) {
+    const Integer room = static_cast<Integer>(kMaxTotal - total_);
+    if (count.accepted > room) {
+      total_ = kMaxTotal;
+      Raise(Err::Overflow);
+    }
+    total_ = static_cast<Integer>(total_ + count.accepted);
+    if (count.beyondLimit) Raise(Err::Overflow);
+  }
+
   Integer& total_;
   bool& any_;
   const ScanSettings& settings_;
   QualifiedLines& sink_;
+  bool writing_ = false;  // the line in pieces goes to the sink
 };
 
 // One part of a file that is searched in parts: what its thread finds, handed to the run in
@@ -80,12 +110,14 @@ struct PartSpan {
 
 struct PartBatch {
   struct Event {
+    // A line, or the beginning, a further piece or the end of a line in pieces.
+    enum class Kind { Line, Began, Piece, Ended } kind;
     LineCount count;
     std::int64_t number;  // in the part, counted from 1, when the run needs it
-    std::size_t end;      // where the text of a qualifying line ends in text
+    std::size_t end;      // where the event's bytes end in text
   };
   std::vector<Event> events;
-  std::string text;  // of the qualifying lines, when their text is wanted, one after another
+  std::string text;  // the bytes of the events, one after another
   // In the last batch of a part: the line ends the part held (when counted) and what ended
   // its search early.
   std::int64_t lineEnds = 0;
@@ -177,10 +209,24 @@ class PartScan {
       while (std::optional<PartBatch> batch = replay_.Take(k)) {
         std::size_t from = 0;
         for (const PartBatch::Event& e : batch->events) {
-          if (counted_ && tally.offset + e.number > limit) Raise(Err::Overflow);
-          tally.Add(e.count, tally.Number(e.number),
-                    std::string_view(batch->text).substr(from, e.end - from));
+          const std::string_view bytes = std::string_view(batch->text).substr(from, e.end - from);
           from = e.end;
+          switch (e.kind) {
+            case PartBatch::Event::Kind::Line:
+            case PartBatch::Event::Kind::Began:
+              if (counted_ && tally.offset + e.number > limit) Raise(Err::Overflow);
+              if (e.kind == PartBatch::Event::Kind::Line)
+                tally.Add(e.count, tally.Number(e.number), bytes);
+              else
+                tally.Begin(e.count, tally.Number(e.number), bytes);
+              break;
+            case PartBatch::Event::Kind::Piece:
+              tally.Piece(bytes);
+              break;
+            case PartBatch::Event::Kind::Ended:
+              tally.Ended(e.count);
+              break;
+          }
         }
         lineEnds = batch->lineEnds;
         error = std::move(batch->error);
@@ -203,17 +249,31 @@ class PartScan {
    public:
     Recorder(PartScan& scan, std::size_t k) : scan_(scan), k_(k) {}
     void Counted(const Line& line, const LineCount& count) override {
-      std::size_t end = batch_.text.size();
-      if (count.Qualifies(scan_.settings_.rules) && scan_.settings_.wantText) {
-        batch_.text.append(line.bytes);
-        end = batch_.text.size();
-      }
-      batch_.events.push_back({count, line.number, end});
-      if (batch_.text.size() + batch_.events.size() * sizeof(PartBatch::Event) >= kPartBatch)
-        Hand(false);
-      // Beyond this the file total runs out within what is handed over.
+      const bool text = count.Qualifies(scan_.settings_.rules) && scan_.settings_.wantText;
+      Record(PartBatch::Event::Kind::Line, count, line.number, text ? line.bytes : "");
+      Stop(count);
+    }
+    void Began(const Line& line, const LineCount& count) override {
+      Record(PartBatch::Event::Kind::Began, count, line.number, line.bytes);
+    }
+    void Piece(std::string_view bytes) override {
+      Record(PartBatch::Event::Kind::Piece, {}, 0, bytes);
+    }
+    void Ended(const LineCount& count) override {
+      Record(PartBatch::Event::Kind::Ended, count, 0, {});
+      Stop(count);
+    }
+    // Beyond this the file total runs out within what is handed over.
+    void Stop(const LineCount& count) {
       accepted_ += count.accepted;
       if (accepted_ > kMaxTotal || count.beyondLimit) throw StopRecording{};
+    }
+    void Record(PartBatch::Event::Kind kind, const LineCount& count, std::int64_t number,
+                std::string_view bytes) {
+      batch_.text.append(bytes);
+      batch_.events.push_back({kind, count, number, batch_.text.size()});
+      if (batch_.text.size() + batch_.events.size() * sizeof(PartBatch::Event) >= kPartBatch)
+        Hand(false);
     }
     void Hand(bool last) {
       const std::size_t size = batch_.Size();

@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kResultsFile = 2;
 
+// A result line up to this long goes out whole: one change of the box, one write to the file.
+// A longer one goes in pieces of about this size, so that memory stays flat however long it is.
+constexpr std::size_t kWholeLine = 1 << 20;
+
 void CloseIgnoringErrors(int fileNumber) {
   try {
     FileClose(fileNumber);
@@ -173,19 +177,78 @@ void SearchRun::Write(const Text& text, bool lineEnd) {
 // A result line in bytes of the code page, CR LF added: converted only for the box; the file
 // gets the bytes.
 void SearchRun::WriteLine(std::string_view resultLine) {
+  if (resultLine.empty()) return;
+  boxFailed_ = fileFailed_ = false;
+  boxCarry_.clear();
+  line_.clear();
+  for (std::size_t at = 0; at < resultLine.size(); at += kWholeLine)
+    Piece(resultLine.substr(at, kWholeLine));
+  EndLine();
+}
+
+void SearchRun::BeginLine(Long number, std::string_view bytes) {
+  boxFailed_ = fileFailed_ = false;
+  boxCarry_.clear();
+  line_.clear();
+  AppendResultLine(line_, number, {}, settings_.scan.numbered, false);
+  Piece(bytes);
+}
+
+void SearchRun::EndLine() {
+  line_ += "\r\n";
+  Send(line_, true);
+  line_.clear();
+}
+
+// Gathers the bytes of a line until they fill a piece.
+void SearchRun::Piece(std::string_view bytes) {
+  if (line_.size() + bytes.size() <= kWholeLine) {
+    line_.append(bytes);
+    return;
+  }
+  Send(line_, false);
+  line_.clear();
+  if (bytes.size() < kWholeLine)
+    line_.append(bytes);
+  else
+    Send(bytes, false);
+}
+
+// A failure of the box skips the file for the rest of the line.
+void SearchRun::Send(std::string_view bytes, bool last) {
+  if (boxFailed_) return;
   try {
-    if (resultLine.empty()) return;
-    // With its line end: one change of the box and one write to the file for the whole line.
-    line_.assign(resultLine);
-    line_ += "\r\n";
     if (settings_.toForm) {
       if (!box_) Raise(Err::ObjectNotSet);
-      box_->AppendBytes(line_);
+      ToBox(bytes, last);
     }
-    if (settings_.toFile) ToResultsFile(line_);
   } catch (...) {
+    boxFailed_ = true;
+    ReportError(u"Output()", TrappedError());
+    return;
+  }
+  if (!settings_.toFile || fileFailed_) return;
+  try {
+    ToResultsFile(bytes);
+  } catch (...) {
+    fileFailed_ = true;
     ReportError(u"Output()", TrappedError());
   }
+}
+
+// The box takes texts: a piece that ends inside a character keeps that character's beginning
+// for the next piece, so that the line converts as it would have whole.
+void SearchRun::ToBox(std::string_view bytes, bool last) {
+  std::string joined;
+  if (!boxCarry_.empty()) {
+    joined = boxCarry_;
+    joined.append(bytes);
+    bytes = joined;
+    boxCarry_.clear();
+  }
+  const std::size_t whole = last || !CodePageIsUtf8() ? bytes.size() : CompleteUtf8Length(bytes);
+  boxCarry_.assign(bytes.substr(whole));
+  if (whole > 0) box_->AppendBytes(bytes.substr(0, whole));
 }
 
 void FileSink::Qualified(Long number, std::string_view line) {

@@ -53,8 +53,14 @@ class SearchRun {
   // A text (when not empty) to the box, with CR LF when lineEnd, and to the file with CR LF.
   // Errors are reported as Output's own.
   void Write(const Text& text, bool lineEnd);
-  // A result line made by AppendResultLine, with CR LF, in one change of the box and one write.
+  // A result line made by AppendResultLine, with CR LF: up to a piece long in one change of the
+  // box and one write, a longer one in pieces.
   void WriteLine(std::string_view resultLine);
+  // A result line whose text comes in pieces: its number and first bytes, the bytes that follow,
+  // its end. Memory stays at a piece or two however long the line.
+  void BeginLine(Long number, std::string_view bytes);
+  void MoreLine(std::string_view bytes) { Piece(bytes); }
+  void EndLine();
   // The name of the file being searched (FileToSearch), unless it has been written for it.
   void FileName();
   void NewFile() { NameShown(false); }
@@ -64,6 +70,9 @@ class SearchRun {
  private:
   void NameShown(bool shown);
   void ToResultsFile(std::string_view lines);
+  void Piece(std::string_view bytes);
+  void Send(std::string_view bytes, bool last);
+  void ToBox(std::string_view bytes, bool last);
 
   clsBehavior& behavior_;
   TextSink* box_;
@@ -73,6 +82,10 @@ class SearchRun {
   bool nameShown_;
   bool writeFailed_ = false;  // the results file gets nothing more in this run
   std::string made_, line_;
+  // Of the line being written: a sink that failed gets none of the rest (the box failing, the
+  // file neither), and the beginning of a character that the next piece ends (UTF-8).
+  bool boxFailed_ = false, fileFailed_ = false;
+  std::string boxCarry_;
   SearchRun* outer_ = nullptr;  // the run in progress before this one started
 };
 
@@ -93,6 +106,12 @@ class FileSink : public QualifiedLines {
     if (names_ == DisplayFileNames_Always) run_.FileName();
   }
   void Qualified(Long number, std::string_view line) override;
+  void Began(Long number, std::string_view bytes) override {
+    if (names_ == DisplayFileNames_Match) run_.FileName();
+    run_.BeginLine(number, bytes);
+  }
+  void More(std::string_view bytes) override { run_.MoreLine(bytes); }
+  void Ended() override { run_.EndLine(); }
   // The same for a result line already made by AppendResultLine.
   void ResultLine(std::string_view resultLine) {
     if (names_ == DisplayFileNames_Match) run_.FileName();

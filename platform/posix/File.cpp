@@ -300,10 +300,9 @@ File::File(const Text& name, Access access) {
   constexpr off_t kUsualReadAhead = 128 << 10;
   if (access == Access::Read && kind_ == FileKind::Regular && st.st_size > kUsualReadAhead)
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  // Waiting was only to be avoided while opening; writes and reads now take their time. A
-  // regular file never waits either way (the flag means nothing to it), which spares a small
-  // file two calls.
-  if (kind_ != FileKind::Regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Writes may take their time. Reads never wait: a regular file's never do, and one that tells
+  // a length of 0 and never ends (/proc/kmsg) is refused where a read would wait for more.
+  if (access != Access::Read) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   length_ = kind_ == FileKind::Regular && access != Access::Output
                 ? static_cast<std::uint64_t>(st.st_size)
                 : 0;
@@ -331,6 +330,7 @@ std::size_t File::Read(void* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) Raise(Err::PathFileAccessError);
     if (errno != EINTR) Raise(Err::DeviceIOError);
   }
 }
@@ -341,6 +341,7 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) c
   for (;;) {
     const ssize_t got = pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) Raise(Err::PathFileAccessError);
     if (errno != EINTR) Raise(Err::DeviceIOError);
   }
 }
