@@ -187,6 +187,17 @@ std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, std::uint32_t& cp)
   return len;
 }
 
+std::size_t CompleteUtf8Length(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto b = static_cast<unsigned char>(bytes[n - back]);
+    if ((b & 0xC0) == 0x80) continue;  // inside a sequence
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return length > back ? n - back : n;
+  }
+  return n;
+}
+
 std::string ToUtf8(const Text& text) {
   std::string out;
   out.reserve(text.size());

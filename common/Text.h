@@ -55,6 +55,9 @@ Text FromUtf8(std::string_view utf8);
 // The length of the valid UTF-8 sequence at the start of [p, p + n) and its code point in cp;
 // 0 when the first byte does not begin one (overlong forms and surrogates are not valid).
 std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, std::uint32_t& cp);
+// The length of bytes without the beginning of a sequence that is cut off at their end (a
+// character that bytes to come would complete).
+std::size_t CompleteUtf8Length(std::string_view bytes);
 // The character that stands for a byte of no valid sequence, and the way back.
 constexpr char16_t kByteStandInBase = 0xDC00;
 inline bool IsByteStandIn(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }

@@ -18,11 +18,14 @@ namespace {
 constexpr Integer kMaxTotal = INT16_MAX;
 
 // Every line that holds an accepted occurrence, or one beyond the countable positions, with its
-// count.
-class LineCounts {
+// count. A qualifying line too long to keep whose text is wanted comes in pieces as it is read:
+// its beginning with the count it holds (Began), the rest (Piece), and its end (Ended), with the
+// count of the whole line.
+class LineCounts : public LinePieces {
  public:
-  virtual ~LineCounts() = default;
   virtual void Counted(const Line& line, const LineCount& count) = 0;
+  virtual void Began(const Line& line, const LineCount& count) = 0;
+  virtual void Ended(const LineCount& count) = 0;
 };
 
 void CountLines(LineSplitter& lines, const Needle& needle, const ScanSettings& settings,
@@ -31,8 +34,11 @@ void CountLines(LineSplitter& lines, const Needle& needle, const ScanSettings& s
   while (std::optional<Line> line = lines.Next()) {
     LineCount count = CountLine(line->bytes, line->first, needle, rules);
     if (line->open && settings.wantText && count.Qualifies(rules)) {
-      *line = lines.Whole();
-      count = CountLine(line->bytes, line->first, needle, rules);
+      // Its beginning holds every countable occurrence: the rest can only end the count.
+      out.Began(*line, count);
+      if (lines.PassRest(out)) count.beyondLimit = true;
+      out.Ended(count);
+      continue;
     }
     if (count.accepted > 0 || count.beyondLimit) out.Counted(*line, count);
   }
@@ -49,11 +55,38 @@ class FileTally : public LineCounts {
     Add(count, Number(line.number), line.bytes);
   }
   void Add(const LineCount& count, Long number, std::string_view text) {
+    if (Writes(count)) sink_.Qualified(number, text);
+    Total(count);
+  }
+  void Began(const Line& line, const LineCount& count) override {
+    Begin(count, Number(line.number), line.bytes);
+  }
+  void Begin(const LineCount& count, Long number, std::string_view bytes) {
+    writing_ = Writes(count);
+    if (writing_) sink_.Began(number, bytes);
+  }
+  void Piece(std::string_view bytes) override {
+    if (writing_) sink_.More(bytes);
+  }
+  void Ended(const LineCount& count) override {
+    if (writing_) sink_.Ended();
+    writing_ = false;
+    Total(count);
+  }
+  // Lines of the parts before the one being added.
+  std::int64_t offset = 0;
+  Long Number(Long inPart) const { return settings_.numbered ? CheckedLong(inPart + offset) : 0; }
+
+ private:
+  // The line qualifies before the total runs out.
+  bool Writes(const LineCount& count) {
     const Integer room = static_cast<Integer>(kMaxTotal - total_);
-    if (count.Qualifies(settings_.rules) && settings_.rules.matchesPerLine <= room) {
-      any_ = true;
-      sink_.Qualified(number, text);
-    }
+    if (!count.Qualifies(settings_.rules) || settings_.rules.matchesPerLine > room) return false;
+    any_ = true;
+    return true;
+  }
+  void Total(const LineCount& count) {
+    const Integer room = static_cast<Integer>(kMaxTotal - total_);
     if (count.accepted > room) {
       total_ = kMaxTotal;
       Raise(Err::Overflow);
@@ -61,15 +94,12 @@ class FileTally : public LineCounts {
     total_ = static_cast<Integer>(total_ + count.accepted);
     if (count.beyondLimit) Raise(Err::Overflow);
   }
-  // Lines of the parts before the one being added.
-  std::int64_t offset = 0;
-  Long Number(Long inPart) const { return settings_.numbered ? CheckedLong(inPart + offset) : 0; }
 
- private:
   Integer& total_;
   bool& any_;
   const ScanSettings& settings_;
   QualifiedLines& sink_;
+  bool writing_ = false;  // the line in pieces goes to the sink
 };
 
 // One part of a file that is searched in parts: what its thread finds, handed to the run as it
@@ -78,8 +108,10 @@ class FileTally : public LineCounts {
 struct Part {
   std::uint64_t begin = 0, end = 0;
   struct Event {
+    // A line, or the beginning, a further piece or the end of a line in pieces.
+    enum class Kind { Line, Began, Piece, Ended } kind = Kind::Line;
     LineCount count;
-    Long number;
+    Long number = 0;
     std::string text;  // of a qualifying line, when its text is wanted
   };
   std::deque<Event> events;
@@ -161,7 +193,20 @@ class PartScan {
           part.bytes -= SizeOf(e);
         }
         changed_.notify_all();
-        tally.Add(e.count, tally.Number(e.number), e.text);
+        switch (e.kind) {
+          case Part::Event::Kind::Line:
+            tally.Add(e.count, tally.Number(e.number), e.text);
+            break;
+          case Part::Event::Kind::Began:
+            tally.Begin(e.count, tally.Number(e.number), e.text);
+            break;
+          case Part::Event::Kind::Piece:
+            tally.Piece(e.text);
+            break;
+          case Part::Event::Kind::Ended:
+            tally.Ended(e.count);
+            break;
+        }
       }
       if (part.error) throw *part.error;
       tally.offset += part.lineEnds;
@@ -185,23 +230,38 @@ class PartScan {
    public:
     Recorder(PartScan& scan, Part& part) : scan_(scan), part_(part) {}
     void Counted(const Line& line, const LineCount& count) override {
-      Part::Event e{count, line.number, {}};
+      Part::Event e{Part::Event::Kind::Line, count, line.number, {}};
       if (count.Qualifies(scan_.settings_.rules) && scan_.settings_.wantText)
         e.text.assign(line.bytes);
-      {
-        std::unique_lock<std::mutex> lock(scan_.mutex_);
-        part_.bytes += SizeOf(e);
-        part_.events.push_back(std::move(e));
-        scan_.changed_.notify_all();
-        scan_.changed_.wait(lock, [&] { return part_.bytes <= kPartHeld || scan_.stop_; });
-        if (scan_.stop_) throw StopRecording{};
-      }
-      // Beyond this the file total runs out within what is handed over.
+      Hand(std::move(e));
+      Stop(count);
+    }
+    void Began(const Line& line, const LineCount& count) override {
+      Hand({Part::Event::Kind::Began, count, line.number, std::string(line.bytes)});
+    }
+    void Piece(std::string_view bytes) override {
+      Hand({Part::Event::Kind::Piece, {}, 0, std::string(bytes)});
+    }
+    void Ended(const LineCount& count) override {
+      Hand({Part::Event::Kind::Ended, count, 0, {}});
+      Stop(count);
+    }
+
+   private:
+    void Hand(Part::Event e) {
+      std::unique_lock<std::mutex> lock(scan_.mutex_);
+      part_.bytes += SizeOf(e);
+      part_.events.push_back(std::move(e));
+      scan_.changed_.notify_all();
+      scan_.changed_.wait(lock, [&] { return part_.bytes <= kPartHeld || scan_.stop_; });
+      if (scan_.stop_) throw StopRecording{};
+    }
+    // Beyond this the file total runs out within what is handed over.
+    void Stop(const LineCount& count) {
       accepted_ += count.accepted;
       if (accepted_ > kMaxTotal || count.beyondLimit) throw StopRecording{};
     }
 
-   private:
     PartScan& scan_;
     Part& part_;
     std::int64_t accepted_ = 0;

@@ -24,6 +24,11 @@ class QualifiedLines {
  public:
   virtual ~QualifiedLines() = default;
   virtual void Qualified(Long number, std::string_view line) = 0;
+  // A qualifying line too long to keep whose text is wanted comes in pieces instead, as it is
+  // read: its number and first bytes, then the bytes that follow, then its end.
+  virtual void Began(Long number, std::string_view bytes) = 0;
+  virtual void More(std::string_view bytes) = 0;
+  virtual void Ended() = 0;
 };
 
 class FileScan {

@@ -116,33 +116,19 @@ std::optional<Line> LineSplitter::LineInRegion() {
   return line;
 }
 
-Line LineSplitter::Whole() {
+bool LineSplitter::PassRest(LinePieces& pieces) {
   open_ = false;
-  const Long number = NumberAt(pos_);
-  holding_ = true;
-  std::size_t stop;
-  for (;;) {
-    Refill();
-    const std::uint8_t* end = FindLineEnd(buf_ + std::max(pos_, noEnd_), buf_ + len_);
-    if (end || eof_) {
-      stop = end ? static_cast<std::size_t>(end - buf_) : len_;
-      break;
-    }
-    noEnd_ = len_;
-  }
-  holding_ = false;
-  Line line{{reinterpret_cast<const char*>(buf_ + pos_), stop - pos_}, 0, number, false};
-  if (stop < len_)
-    SkipLineFeedAfter(stop);
-  else
-    pos_ = stop;
-  return line;
+  return RestOfOpenLine(&pieces);
 }
 
+void LineSplitter::SkipRestOfOpenLine() { RestOfOpenLine(nullptr); }
+
 // The rest of a line too long to keep, block by block: only the last bytes that could begin an
-// occurrence are kept before each next block.
-void LineSplitter::SkipRestOfOpenLine() {
+// occurrence are kept before each next block. Without pieces to hand it to, an occurrence in it
+// raises 6 at once.
+bool LineSplitter::RestOfOpenLine(LinePieces* pieces) {
   const std::size_t keep = needle_.Possible() ? needle_.Length() - 1 : 0;
+  bool beyond = false;
   for (;;) {
     pos_ = len_ - keep;
     counted_ = pos_;  // the line holds no line end
@@ -150,16 +136,20 @@ void LineSplitter::SkipRestOfOpenLine() {
     Refill();
     if (eof_) {  // the line ends with the file
       pos_ = len_;
-      return;
+      return beyond;
     }
     const std::uint8_t* end = FindLineEnd(buf_ + keep, buf_ + len_);
     const std::size_t stop = end ? static_cast<std::size_t>(end - buf_) : len_;
-    if (needle_.Find(buf_, 0, stop) != kNotFound) Raise(Err::Overflow);
+    if (!beyond && needle_.Find(buf_, 0, stop) != kNotFound) {
+      if (!pieces) Raise(Err::Overflow);
+      beyond = true;
+    }
+    if (pieces) pieces->Piece({reinterpret_cast<const char*>(buf_ + keep), stop - keep});
     if (end) {
       ++ends_;
       SkipLineFeedAfter(stop);
       counted_ = pos_;
-      return;
+      return beyond;
     }
   }
 }
@@ -169,10 +159,7 @@ void LineSplitter::SkipRestOfOpenLine() {
 void LineSplitter::Refill() {
   if (counting_) CountTo(pos_);
   const std::size_t carry = len_ - pos_;
-  // A line held whole grows by half at least, so that its bytes are moved or viewed anew only
-  // a few times.
-  const std::size_t more = holding_ ? std::max(source_.Block(), carry / 2) : source_.Block();
-  const Bytes bytes = source_.Advance(pos_, more);
+  const Bytes bytes = source_.Advance(pos_, source_.Block());
   noEnd_ = noEnd_ > pos_ ? noEnd_ - pos_ : 0;
   regionEnd_ = 0;
   pos_ = 0;

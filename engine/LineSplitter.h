@@ -19,8 +19,15 @@ struct Line {
   std::size_t first = 0;
   // The line's number in its file, or 0 when lines are not numbered.
   Long number = 0;
-  // The line goes on beyond bytes; Whole() gives all of it.
+  // The line goes on beyond bytes; PassRest() hands over the rest of it.
   bool open = false;
+};
+
+// Receives the bytes of a line that is too long to keep, one piece after another.
+class LinePieces {
+ public:
+  virtual ~LinePieces() = default;
+  virtual void Piece(std::string_view bytes) = 0;
 };
 
 class LineSplitter {
@@ -37,8 +44,11 @@ class LineSplitter {
   // when the rest of an open line holds an occurrence (it would lie beyond position 32766) or
   // the line number runs out, and 57 when the file cannot be read.
   std::optional<Line> Next();
-  // The open line that Next() gave last, read on to its end.
-  Line Whole();
+  // The rest of the open line that Next() gave last, handed to pieces as it is read, so that
+  // memory stays at a block or two however long the line; the line's bytes that Next() gave are
+  // valid until the first piece. True when the rest holds an occurrence (which lies beyond
+  // position 32766).
+  bool PassRest(LinePieces& pieces);
   // After the end of the file: how many line ends it held (counted when lines are numbered).
   std::int64_t LineEnds();
 
@@ -50,6 +60,7 @@ class LineSplitter {
   std::size_t LimitEnd(std::size_t end);
   std::optional<Line> LineInRegion();
   void SkipRestOfOpenLine();
+  bool RestOfOpenLine(LinePieces* pieces);
 
   BlockSource& source_;
   const Needle& needle_;
@@ -68,6 +79,5 @@ class LineSplitter {
   std::int64_t ends_ = 0;      // line ends of the file before counted_: the lines ended so far
   bool eof_ = false;
   bool afterCR_ = false;  // the bytes at hand begin right after a CR
-  bool holding_ = false;  // the unfinished line is read whole
   bool open_ = false;     // Next() gave an open line whose rest is still to be passed over
 };

@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kResultsFile = 2;
 
+// A result line up to this long goes out whole: one change of the box, one write to the file.
+// A longer one goes in pieces of about this size, so that memory stays flat however long it is.
+constexpr std::size_t kWholeLine = 1 << 20;
+
 void CloseIgnoringErrors(int fileNumber) {
   try {
     FileClose(fileNumber);
@@ -185,20 +189,84 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
 // A result line in bytes of the code page, CR LF added: converted only for the box; the file
 // gets the bytes.
 void ResultWriter::WriteLine(std::string_view resultLine) {
+  if (resultLine.empty()) return;
+  boxFailed_ = fileFailed_ = false;
+  boxCarry_.clear();
+  LineBuffer().clear();
+  for (std::size_t at = 0; at < resultLine.size(); at += kWholeLine)
+    Piece(resultLine.substr(at, kWholeLine));
+  Ended();
+}
+
+void ResultWriter::Began(Long number, std::string_view bytes) {
+  if (names_ == DisplayFileNames_Match) FileName();
+  boxFailed_ = fileFailed_ = false;
+  boxCarry_.clear();
+  std::string& line = LineBuffer();
+  line.clear();
+  AppendResultLine(line, number, {}, numbers_, false);
+  Piece(bytes);
+}
+
+void ResultWriter::More(std::string_view bytes) { Piece(bytes); }
+
+void ResultWriter::Ended() {
+  std::string& line = LineBuffer();
+  line += "\r\n";
+  Send(line, true);
+  line.clear();
+}
+
+// Gathers the bytes of a line until they fill a piece.
+void ResultWriter::Piece(std::string_view bytes) {
+  std::string& line = LineBuffer();
+  if (line.size() + bytes.size() <= kWholeLine) {
+    line.append(bytes);
+    return;
+  }
+  Send(line, false);
+  line.clear();
+  if (bytes.size() < kWholeLine)
+    line.append(bytes);
+  else
+    Send(bytes, false);
+}
+
+// A failure of the box skips the file for the rest of the line.
+void ResultWriter::Send(std::string_view bytes, bool last) {
+  if (boxFailed_) return;
   try {
-    if (resultLine.empty()) return;
-    // With its line end: one change of the box and one write to the file for the whole line.
-    std::string& line = LineBuffer();
-    line.assign(resultLine);
-    line += "\r\n";
     if (toForm_) {
       if (!gResultsBox) Raise(Err::ObjectNotSet);
-      gResultsBox->AppendBytes(line);
+      ToBox(bytes, last);
     }
-    if (toFile_) ToResultsFile(line);
   } catch (...) {
+    boxFailed_ = true;
+    ReportError(u"Output()", TrappedError());
+    return;
+  }
+  if (!toFile_ || fileFailed_) return;
+  try {
+    ToResultsFile(bytes);
+  } catch (...) {
+    fileFailed_ = true;
     ReportError(u"Output()", TrappedError());
   }
+}
+
+// The box takes texts: a piece that ends inside a character keeps that character's beginning
+// for the next piece, so that the line converts as it would have whole.
+void ResultWriter::ToBox(std::string_view bytes, bool last) {
+  std::string joined;
+  if (!boxCarry_.empty()) {
+    joined = boxCarry_;
+    joined.append(bytes);
+    bytes = joined;
+    boxCarry_.clear();
+  }
+  const std::size_t whole = last || !CodePageIsUtf8() ? bytes.size() : CompleteUtf8Length(bytes);
+  boxCarry_.assign(bytes.substr(whole));
+  if (whole > 0) gResultsBox->AppendBytes(bytes.substr(0, whole));
 }
 
 void AppendResultLine(std::string& out, Long number, std::string_view line, bool numbers,

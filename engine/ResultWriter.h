@@ -38,6 +38,9 @@ class ResultWriter : public QualifiedLines {
   // with the first match, then the result line.
   void Result(Long number, std::string_view line);
   void Qualified(Long number, std::string_view line) override { Result(number, line); }
+  void Began(Long number, std::string_view bytes) override;
+  void More(std::string_view bytes) override;
+  void Ended() override;
   // The same for a result line already made by AppendResultLine.
   void ResultLine(std::string_view resultLine);
   // A text (when not empty) to the box, with CR LF when lineEnd, and to the file with CR LF.
@@ -46,8 +49,15 @@ class ResultWriter : public QualifiedLines {
 
  private:
   void WriteLine(std::string_view line);
+  void Piece(std::string_view bytes);
+  void Send(std::string_view bytes, bool last);
+  void ToBox(std::string_view bytes, bool last);
 
   clsBehavior& behavior_;
   const bool toForm_, toFile_, numbers_, text_;
   const Integer names_;
+  // Of the line being written: a sink that failed gets none of the rest (the box failing, the
+  // file neither), and the beginning of a character that the next piece ends (UTF-8).
+  bool boxFailed_ = false, fileFailed_ = false;
+  std::string boxCarry_;
 };

@@ -34,6 +34,11 @@ class Recorder : public QualifiedLines {
     AppendResultLine(record_.lines, number, line, settings_.numbered, settings_.wantText);
     record_.ends.push_back(record_.lines.size());
   }
+  void Began(Long number, std::string_view bytes) override {
+    AppendResultLine(record_.lines, number, bytes, settings_.numbered, settings_.wantText);
+  }
+  void More(std::string_view bytes) override { record_.lines.append(bytes); }
+  void Ended() override { record_.ends.push_back(record_.lines.size()); }
 
  private:
   FileRecord& record_;

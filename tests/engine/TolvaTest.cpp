@@ -13,6 +13,7 @@
 #include "File.h"
 #include "RuntimeError.h"
 #include "ScopedTmpfs.h"
+#include "ScopedUtf8CodePage.h"
 #include "SearchFixture.h"
 #ifndef _WIN32
 #include "Stranger.h"
@@ -396,6 +397,62 @@ TEST_F(Tolva_, ResultsFileThatFillsUpIsReportedOnce) {
 }
 #endif
 
+// A result line longer than a piece of the results goes to the box and to the results file in
+// pieces as it is read, and arrives exactly as it would have whole: on every path a file takes,
+// with its number and without, in UTF-8 with characters cut by the pieces' ends, and also when
+// an occurrence beyond position 32766 ends the scan after it.
+TEST_F(Tolva_, LongResultLineArrivesWholeInPieces) {
+  ScopedUtf8CodePage utf8;
+  std::string line = "cat ";
+  while (line.size() < (5u << 20) / 2) line += "\xC3\xA9x\xE2\x82\xAC";  // "éx€", cut anywhere
+  const struct {
+    const char* path;
+    unsigned threads;
+    std::uint64_t mapFrom, splitFrom;
+  } paths[] = {{"read", 1, UINT64_MAX, UINT64_MAX},
+               {"searched ahead", 4, UINT64_MAX, UINT64_MAX},
+               {"viewed", 1, 0, UINT64_MAX},
+               {"in parts", 4, 0, 1 << 20}};
+  for (const auto& path : paths) {
+    for (bool numbers : {false, true}) {
+      for (bool overflow : {false, true}) {
+        Reset();
+        TheScanTuning() = ScanTuning{};
+        TheScanTuning().threads = path.threads;
+        TheScanTuning().blockSize = 4093;
+        TheScanTuning().mapFrom = path.mapFrom;
+        TheScanTuning().mapWindow = 65539;
+        TheScanTuning().splitFrom = path.splitFrom;
+        TheScanTuning().partWindow = 4093;
+        std::string bytes, want;
+        for (int i = 1; i <= 3000; ++i) {
+          bytes += "x cat\r\n";
+          want += (numbers ? ToUtf8(Format0000(i)) + " " : "") + "x cat\r\n";
+        }
+        const std::string longLine = line + (overflow ? " cat" : "");
+        bytes += longLine + "\r\ncat\r\n";
+        want += (numbers ? "3001 " : "") + longLine + "\r\n";
+        if (!overflow) want += numbers ? "3002 cat\r\n" : "cat\r\n";
+        AddFile("f.txt", bytes);
+        AddFile("g.txt", "cat\r\n");
+        want += numbers ? "0001 cat\r\n" : "cat\r\n";
+        behavior.Target(u"cat");
+        behavior.DisplayLineNumbers(numbers ? True : False);
+        ToResultsFile("out.txt", false);
+        const std::string where =
+            std::string(path.path) + (numbers ? ", numbers" : "") + (overflow ? ", overflow" : "");
+        EXPECT_EQ(Tolva(behavior, &box), overflow ? 3002 : 3003) << where;
+        EXPECT_EQ(desktop.Texts(),
+                  overflow ? std::vector<std::string>{Name("f.txt") + ": Error 6, Overflow"}
+                           : std::vector<std::string>{})
+            << where;
+        EXPECT_TRUE(box.GetText() == FromCodePage(want)) << where;
+        EXPECT_TRUE(dir.Read("out.txt") == want) << where;
+      }
+    }
+  }
+}
+
 // A write that fails while the results wait for the next searched file to be opened is reported
 // once, by Output, and the results file gets nothing more, also when the disk has room again.
 TEST_F(Tolva_, ResultsFileThatFailsOnceGetsNothingMore) {
@@ -453,6 +510,39 @@ TEST_F(Tolva_, ResultsFileOnAFullDiskEndsWithItsLastWholeLine) {
     EXPECT_EQ(file.size(), whole) << where;
     EXPECT_TRUE(file == bytes.substr(0, whole)) << where;
     EXPECT_FALSE(FileIsOpen(2)) << where;
+  }
+}
+#endif
+
+#ifdef __linux__
+// A file that tells a length of 0 and never ends (the kernel's messages) is read as far as it
+// holds anything and then refused with 75 where a read would wait for more: the run never
+// hangs, on one thread or several, and goes on with the next file.
+TEST_F(Tolva_, FileThatWouldWaitForMoreIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read /proc/kmsg";
+  if (access("/proc/kmsg", R_OK) != 0) GTEST_SKIP() << "/proc/kmsg cannot be read here";
+  for (unsigned threads : {1u, 4u}) {
+    Reset();
+    TheScanTuning().threads = threads;
+    behavior.FileAdd(u"/proc/kmsg");
+    AddFile("a.txt", "zq tolva\r\n");
+    behavior.Target(u"zq tolva");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(60);  // a read that waits ends the child, not the test
+      const Integer total = Tolva(behavior, &box);
+      std::string report = std::to_string(total) + "\n" + Box();
+      for (const std::string& message : desktop.Texts()) report += message + "\n";
+      dir.Write("report.txt", report);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << threads << " threads: a read waited";
+    EXPECT_EQ(dir.Read("report.txt"),
+              "1\nzq tolva\r\n/proc/kmsg: Error 75, Path/File access error\n")
+        << threads << " threads";
   }
 }
 #endif

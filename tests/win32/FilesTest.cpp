@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 
 #include "ErrorOf.h"
 #include "Files.h"
 #include "RuntimeError.h"
 #include "Win32Support.h"
+#include "basLoadOptions.h"
+#include "basTolva.h"
+#include "clsBehavior.h"
 
 // Failures that only Windows has get the numbers of the same failures elsewhere.
 TEST(WindowsFiles, AFileInUseOrInThePathGetsTheProgramsNumbers) {
@@ -78,4 +83,40 @@ TEST(WindowsFiles, WhatIsNotADiskFileIsRefused) {
     }
   }
   CloseHandle(server);
+}
+
+// Names from the system (the command line, the file dialogs) may hold characters that the ANSI
+// code page lacks: such files are searched, read and viewed in place alike, and such an options
+// file loads.
+TEST(WindowsFiles, NamesOutsideTheCodePageAreSearchedAndLoaded) {
+  TempDir dir;
+  const std::wstring base = dir.path().wstring() + L"\\";
+  auto write = [&](const std::wstring& leaf, const std::string& bytes) {
+    std::FILE* f = _wfopen((base + leaf).c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  };
+  // The second file is big enough to be searched through a view.
+  write(L"\u65e5\u672c.txt", "one needle\r\ntwo\r\n");
+  write(L"\u03a9 gro\u00df.txt", std::string(9 << 20, 'x') + "\r\nneedle big\r\n");
+  clsBehavior b;
+  b.Target(u"needle");
+  b.DisplayFileNames(DisplayFileNames_Never);
+  b.DisplayLineOfText(True);
+  b.OutputToForm(True);
+  const Text folder(base.begin(), base.end());
+  b.FileAdd(folder + u"\u65e5\u672c.txt");
+  b.FileAdd(folder + u"\u03a9 gro\u00df.txt");
+  StringSink results;
+  EXPECT_EQ(Tolva(b, &results), 2);
+  EXPECT_EQ(results.GetText(), u"one needle\r\nneedle big\r\n");
+
+  write(L"\u03a9-Suche.tlv",
+        "Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n"
+        "\r\nFalse\r\nTrue\r\nloaded\r\nFalse\r\nC:\\a.txt\r\n");
+  clsBehavior loaded;
+  LoadOptions(folder + u"\u03a9-Suche.tlv", loaded);
+  EXPECT_EQ(loaded.Target(), u"loaded");
+  EXPECT_EQ(loaded.Files(), std::vector<Text>{u"C:\\a.txt"});
 }

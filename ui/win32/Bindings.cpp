@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Accessibility.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CommandButton.h"
@@ -165,6 +166,7 @@ Binding::Binding(Control& control) : control_(&control) { control.Attach(this); 
 Binding::~Binding() {
   if (control_ && control_->View() == this) control_->Attach(nullptr);
   if (hwnd_) {
+    EndAccessible(hwnd_);
     RemovePropW(hwnd_, kBindingProp);
     DestroyWindow(hwnd_);
   }
@@ -179,6 +181,7 @@ void Binding::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWN
                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(gNextId++)),
                           GetModuleHandleW(nullptr), nullptr);
   SetPropW(hwnd_, kBindingProp, this);
+  MakeAccessible(hwnd_, *this);
   // The keyboard's order is the order in which the windows were made.
   SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -561,11 +564,13 @@ class ComboBoxBinding : public Binding {
       edit_ = info.hwndItem;
       list_ = info.hwndList;
       if (edit_) SetWindowSubclass(edit_, PartProc, 2, reinterpret_cast<DWORD_PTR>(this));
+      if (edit_) MakeAccessible(edit_, *this);
       if (list_) SetWindowSubclass(list_, PartProc, 3, reinterpret_cast<DWORD_PTR>(this));
     }
   }
   ~ComboBoxBinding() override {
     if (edit_) RemoveWindowSubclass(edit_, PartProc, 2);
+    if (edit_) EndAccessible(edit_);
     if (list_) RemoveWindowSubclass(list_, PartProc, 3);
   }
   HWND ToolTipPart() const override { return edit_; }
