@@ -246,6 +246,25 @@ TEST_F(Tolva_, ResultsFileThatIsASearchedFileIsNeverOverwritten) {
   EXPECT_EQ(dir.Read("copy.txt"), bytes);
 }
 
+#ifdef _WIN32
+// A device takes the results and keeps nothing: it is refused as a results file, before anything
+// is searched, instead of a run that reports its matches and leaves no results anywhere.
+TEST_F(Tolva_, ADeviceIsNoResultsFile) {
+  for (const Text& device : {Text(u"NUL"), Text(u"COM1"), Text(u"AUX"), Text(u"nul.txt")}) {
+    Reset();
+    AddFile("a.txt", "cat\r\n");
+    behavior.Target(u"cat");
+    behavior.OutputToFile(True);
+    behavior.OutputFile(device);
+    EXPECT_EQ(Tolva(behavior, &box), 0) << ToUtf8(device);
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"Error 75 ( Path/File access error) attepting to open <" +
+                                       ToUtf8(device)});
+    EXPECT_TRUE(behavior.FileToSearch().empty()) << ToUtf8(device);
+  }
+}
+#endif
+
 #ifndef _WIN32
 // A results file that another user has prepared in a shared directory (a generated name taken
 // first, a link as a directory part) is unusable: the run searches nothing and writes nothing.
