@@ -93,8 +93,8 @@ class FileIdentity {
   std::uint64_t number_ = 0;
   // What is cheaper to ask for than the number, where it is (Windows): a file of another size or
   // time is another file.
-  std::uint64_t size_ = 0;
-  std::uint64_t time_ = 0;
+  [[maybe_unused]] std::uint64_t size_ = 0;
+  [[maybe_unused]] std::uint64_t time_ = 0;
 };
 
 // The name of the file that writing to a name reaches: a link in its last part followed as the
