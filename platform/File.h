@@ -18,7 +18,10 @@ class File final : public SystemFile {
   File() = default;
   // Raises the program's error when the file cannot be opened:
   // - Input takes regular files only and never waits: a FIFO, socket or device gives 75, as a
-  //   directory does, so a run goes on with its next file.
+  //   directory does, so a run goes on with its next file. A regular file that would make a
+  //   read wait for more (/proc/kmsg) gives 75 at that read.
+  // - On Windows every open takes disk files only: a device (NUL, CON, COM1, AUX, nul.txt) or a
+  //   pipe, whatever the handle's type that is not a disk file's, gives 75 also for writing.
   // - Output and Append create a missing file with the permissions the user's umask allows, by
   //   the open itself (O_EXCL), and refuse a read-only file with 75, whoever runs the program.
   // - Every write applies the kernel's protected_symlinks, protected_regular and protected_fifos
@@ -89,8 +92,8 @@ class FileIdentity {
   std::uint64_t number_ = 0;
   // What is cheaper to ask for than the number, where it is (Windows): a file of another size or
   // time is another file.
-  std::uint64_t size_ = 0;
-  std::uint64_t time_ = 0;
+  [[maybe_unused]] std::uint64_t size_ = 0;
+  [[maybe_unused]] std::uint64_t time_ = 0;
 };
 
 // The name of the file that writing to a name reaches: a link in its last part followed as the

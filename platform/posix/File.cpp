@@ -298,8 +298,9 @@ File::File(const Text& name, Access access) {
   // the disk ahead of the scan when the file is not in memory.
   if (access == Access::Read && kind_ == FileKind::Regular)
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  // Waiting was only to be avoided while opening; writes and reads now take their time.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Writes may take their time. Reads never wait: a regular file's never do, and one that tells
+  // a length of 0 and never ends (/proc/kmsg) is refused where a read would wait for more.
+  if (access != Access::Read) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   length_ = kind_ == FileKind::Regular && access != Access::Output
                 ? static_cast<std::uint64_t>(st.st_size)
                 : 0;
@@ -327,6 +328,7 @@ std::size_t File::Read(void* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) Raise(Err::PathFileAccessError);
     if (errno != EINTR) Raise(Err::DeviceIOError);
   }
 }
@@ -337,6 +339,7 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) c
   for (;;) {
     const ssize_t got = pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) Raise(Err::PathFileAccessError);
     if (errno != EINTR) Raise(Err::DeviceIOError);
   }
 }

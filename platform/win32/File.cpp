@@ -101,9 +101,9 @@ File::File(const Text& name, Access access) {
   File opened;
   opened.handle_ = reinterpret_cast<Native>(h);
   opened.kind_ = GetFileType(h) == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
-  // A pipe or a device (CON, a serial port) could wait for ever when read.
-  if ((access == Access::Read || access == Access::Update) && opened.kind_ != FileKind::Regular)
-    Raise(Err::PathFileAccessError);
+  // A pipe or a device (CON, a serial port) could wait for ever when read, and what is written
+  // to one (NUL, COM1, AUX, also spelled nul.txt) is gone: only disk files are taken.
+  if (opened.kind_ != FileKind::Regular) Raise(Err::PathFileAccessError);
   if (opened.kind_ == FileKind::Regular) {
     // The system refuses to write a read-only file, but not everywhere (Wine run by root): the
     // attribute is looked at here, so that it holds the same for everyone.

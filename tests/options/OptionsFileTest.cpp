@@ -319,6 +319,23 @@ TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
 
 #endif
 
+#ifdef _WIN32
+// A device is no options file: loading one and saving to one are refused with 75.
+TEST_F(OptionsFile, ADeviceIsNoOptionsFile) {
+  for (const Text& device : {Text(u"NUL"), Text(u"CON"), Text(u"nul.txt")}) {
+    desktop.messages.clear();
+    clsBehavior b;
+    LoadOptions(device, b);
+    SaveOptions(device, Everything());
+    EXPECT_EQ(desktop.Texts(),
+              (std::vector<std::string>{"LoadOptions(): Error 75, Path/File access error",
+                                        "SaveOptions(): Error 75, Path/File access error"}))
+        << ToUtf8(device);
+    EXPECT_EQ(Describe(b), Describe(clsBehavior())) << ToUtf8(device);
+  }
+}
+#endif
+
 // A directory that takes no new file makes the save write over the old file itself; its bytes
 // survive whatever fails then.
 TEST_F(OptionsFile, ASaveInPlaceThatFailsKeepsTheOldBytes) {

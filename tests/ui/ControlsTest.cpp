@@ -192,6 +192,27 @@ TEST(Controls, TreeViewKeysParentsAndFullPaths) {
   EXPECT_EQ(tree.SelectedItem().Key(), u"3/");
 }
 
+TEST(Controls, TreeViewWalksEachNodeBeforeItsChildrenAndSiblingsInTheirOrder) {
+  Form form("f");
+  TreeView tree(form, "tv");
+  tree.Add(u"b", u"b");
+  tree.Add(u"b", Relationship::Previous, u"a", u"a");
+  tree.Add(u"b", Relationship::Child, u"b2", u"b2");
+  tree.Add(u"b2", Relationship::First, u"b1", u"b1");
+  tree.Add(u"b1", Relationship::Child, u"b1x", u"b1x");
+  tree.Add(u"a", Relationship::Next, u"a+", u"a+");
+  tree.Add(u"a", Relationship::Child, u"a1", u"a1");
+  tree.Add(u"c", u"c");
+  Text order;
+  tree.ForEachNode([&](Node& n) { order += n.Key() + u" "; });
+  EXPECT_EQ(order, u"a a1 a+ b b1 b1x b2 c ");
+
+  TreeView empty(form, "empty");
+  int visits = 0;
+  empty.ForEachNode([&](Node&) { ++visits; });
+  EXPECT_EQ(visits, 0);
+}
+
 TEST(Controls, LoadPictureChecksTheFile) {
   TempDir dir;
   Text gif = dir.Write("a.gif", std::string("GIF89a\x59\x00\x19\x00", 10) + "rest");

@@ -16,6 +16,17 @@ size_t Node::Position() const {
   return static_cast<size_t>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
+void TreeView::ForEachNode(const std::function<void(Node&)>& visit) const {
+  // A stack instead of recursion: a directory tree can be deeper than the call stack allows.
+  std::vector<Node*> todo(roots_.rbegin(), roots_.rend());
+  while (!todo.empty()) {
+    Node* n = todo.back();
+    todo.pop_back();
+    visit(*n);
+    todo.insert(todo.end(), n->children_.rbegin(), n->children_.rend());
+  }
+}
+
 Node& TreeView::Add(const Text& relative, Relationship relationship, const Text& key,
                     const Text& text) {
   Node* rel = nullptr;

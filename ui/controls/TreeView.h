@@ -48,6 +48,9 @@ class TreeView : public Control {
   // Error 35601 for an unknown key.
   Node& Item(const Text& key) const;
   const std::vector<Node*>& Roots() const { return roots_; }
+  // Every node in pre-order: each node before its children, siblings in their order; so a
+  // widget that adds the nodes in this order always finds a node's parent already there.
+  void ForEachNode(const std::function<void(Node&)>& visit) const;
   void Clear();
 
   // Error 91 (Object variable or With block variable not set) when no node is selected.

@@ -41,7 +41,6 @@
 #include "CommandButton.h"
 #include "Form.h"
 #include "Frame.h"
-#include "Guard.h"
 #include "Label.h"
 #include "OptionButton.h"
 #include "PictureButton.h"
@@ -239,9 +238,7 @@ void SetFixedBackground(QPalette& palette, const QColor& background, bool boxes)
   if (boxes) set(QPalette::Base, QPalette::Text);
 }
 
-Binding::Binding(Control& control, QWidget* widget) : control_(&control), widget_(widget) {
-  control.Attach(this);
-}
+Binding::Binding(Control& control, QWidget* widget) : ControlBinding(control), widget_(widget) {}
 
 std::vector<const Text*> Binding::FittedCaptions() const {
   auto* captioned = dynamic_cast<const CaptionedControl*>(control_);
@@ -282,17 +279,6 @@ void Binding::Describe() {
   // The edit field of a combo box is a text field of its own to a screen reader.
   if (auto* combo = qobject_cast<QComboBox*>(widget_); combo && combo->lineEdit())
     combo->lineEdit()->setAccessibleName(name);
-}
-
-Binding::~Binding() {
-  if (control_ && control_->View() == this) control_->Attach(nullptr);
-}
-
-void Binding::User(const char* event, const std::function<void()>& action) {
-  if (!control_) return;
-  Control* c = control_;
-  Guarded(FromUtf8(c->Name() + "_" + event + "()"), action);
-  if (control_) AfterUser();
 }
 
 void Binding::Place() {
@@ -589,7 +575,6 @@ class TextBoxBinding : public Binding {
       if (c.Locked())
         edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
       QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] {
-        if (mirroring_) return;
         User("Change", [this] { box_.UserType(FromQString(Multi()->toPlainText())); });
       });
     }
@@ -624,9 +609,8 @@ class TextBoxBinding : public Binding {
       if (line->text() != q) line->setText(q);
       return;
     }
-    mirroring_ = true;
+    QSignalBlocker mirror(Multi());
     Multi()->setPlainText(DisplayText(text, 0));
-    mirroring_ = false;
   }
   // Adds what was appended since the last time at the end, without touching the rest.
   void Flush() {
@@ -636,9 +620,8 @@ class TextBoxBinding : public Binding {
     box_.MarkShown();
     QTextCursor cursor(Multi()->document());
     cursor.movePosition(QTextCursor::End);
-    mirroring_ = true;
+    QSignalBlocker mirror(Multi());
     cursor.insertText(DisplayText(text, from));
-    mirroring_ = false;
   }
 
  private:
@@ -646,7 +629,6 @@ class TextBoxBinding : public Binding {
   QPlainTextEdit* Multi() const { return qobject_cast<QPlainTextEdit*>(widget_); }
   void Unqueue() { std::erase(gPendingText, this); }
   TextBox& box_;
-  bool mirroring_ = false;
 };
 
 void FlushAppendedText() {
@@ -773,13 +755,7 @@ class TreeViewBinding : public Binding {
     Tree()->clear();
     items_.clear();
     nodes_.clear();
-    std::vector<Node*> todo(tree_.Roots().rbegin(), tree_.Roots().rend());
-    while (!todo.empty()) {
-      Node* n = todo.back();
-      todo.pop_back();
-      Add(*n);
-      todo.insert(todo.end(), n->Children().rbegin(), n->Children().rend());
-    }
+    tree_.ForEachNode([this](Node& n) { Add(n); });
     SyncSelection();
   }
 

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "Control.h"
+#include "ControlBinding.h"
 
-class Binding : public ControlView {
+class Binding : public ControlBinding {
  public:
   Binding(Control& control, QWidget* widget);
-  ~Binding() override;
   void Changed(Property property, int index) override;
-  void Detached() override { control_ = nullptr; }
 
   QWidget* Widget() const { return widget_; }
   // Where the controls that this one holds go (a frame, a tab's page).
@@ -24,13 +23,6 @@ class Binding : public ControlView {
   virtual bool CycleTab(bool /*back*/) { return false; }
 
  protected:
-  // Runs a user action on the control through the guard, then mirrors the control again.
-  void User(const char* event, const std::function<void()>& action);
-  virtual void Sync(Property property, int index) = 0;
-  virtual void SyncAll() = 0;
-  // After a user action: the widget may have changed itself (a check box toggles on its own),
-  // so it shows the control's state again.
-  virtual void AfterUser() { SyncAll(); }
   // The size the widget needs beyond its place to show its caption in full.
   virtual int MinimumHeight() const { return 0; }
   virtual int MinimumWidth() const { return 0; }
@@ -39,7 +31,6 @@ class Binding : public ControlView {
   virtual int CaptionOverhead() const { return -1; }
   // The captions the font is fitted to: the control's own, or those of its group.
   virtual std::vector<const Text*> FittedCaptions() const;
-  Control* control_;
   QWidget* widget_;
 
  private:

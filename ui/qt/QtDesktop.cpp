@@ -88,7 +88,7 @@ QtDesktop::QtDesktop() {
 QtDesktop::~QtDesktop() {
   SetFormHost(nullptr);
   SetDesktop(nullptr);
-  windows_.clear();
+  windows_.Clear();
   if (busy_) QApplication::restoreOverrideCursor();
 }
 
@@ -192,15 +192,13 @@ FileDialogAnswer QtDesktop::ShowFileDialog(const FileDialogRequest& request) {
 }
 
 void QtDesktop::EndProgram() {
-  for (auto& [form, window] : windows_) window->Withdraw();
+  windows_.WithdrawAll();
   QApplication::closeAllWindows();
   QCoreApplication::quit();
 }
 
 FormWindow& QtDesktop::WindowOf(Form& form) {
-  auto& window = windows_[&form];
-  if (!window) window = std::make_unique<FormWindow>(form);
-  return *window;
+  return windows_.Of(form, [&form] { return std::make_unique<FormWindow>(form); });
 }
 
 void QtDesktop::FormShown(Form& form) {
@@ -211,25 +209,15 @@ void QtDesktop::FormShown(Form& form) {
 }
 
 void QtDesktop::FormUnloaded(Form& form) {
-  auto it = windows_.find(&form);
-  if (it != windows_.end()) it->second->Withdraw();
+  windows_.Unloaded(form);
   if (!quitWhenNoWindowRemains) return;
   // Once the window that is closing has gone from the screen.
   QTimer::singleShot(0, QCoreApplication::instance(), [this] {
-    for (auto& [f, window] : windows_)
-      if (window->isVisible()) return;
-    QCoreApplication::quit();
+    if (!windows_.Any([](const FormWindow& window) { return window.isVisible(); }))
+      QCoreApplication::quit();
   });
 }
 
-void QtDesktop::FormChanged(Form& form, FormProperty property) {
-  auto it = windows_.find(&form);
-  if (it != windows_.end()) it->second->Refresh(property);
-}
+void QtDesktop::FormChanged(Form& form, FormProperty property) { windows_.Changed(form, property); }
 
-void QtDesktop::FormDestroyed(Form& form) {
-  auto it = windows_.find(&form);
-  if (it == windows_.end()) return;
-  it->second->FormGone();
-  windows_.erase(it);
-}
+void QtDesktop::FormDestroyed(Form& form) { windows_.Destroyed(form); }

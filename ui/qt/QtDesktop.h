@@ -7,6 +7,7 @@
 
 #include "Desktop.h"
 #include "Form.h"
+#include "FormWindows.h"
 
 class FormWindow;
 class QFileDialog;
@@ -40,7 +41,7 @@ class QtDesktop : public Desktop, public FormHost {
   std::function<void(QFileDialog&)> onFileDialog;
 
  private:
-  std::unordered_map<const Form*, std::unique_ptr<FormWindow>> windows_;
+  FormWindows<FormWindow> windows_;
   bool busy_ = false;
 };
 

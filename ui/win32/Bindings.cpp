@@ -9,7 +9,6 @@
 #include "ComboBox.h"
 #include "CommandButton.h"
 #include "Frame.h"
-#include "Guard.h"
 #include "Label.h"
 #include "OptionButton.h"
 #include "PictureButton.h"
@@ -161,10 +160,10 @@ std::vector<Binding*> gPendingText;
 
 Binding* BindingOf(HWND hwnd) { return static_cast<Binding*>(GetPropW(hwnd, kBindingProp)); }
 
-Binding::Binding(Control& control) : control_(&control) { control.Attach(this); }
+Binding::Binding(Control& control) : ControlBinding(control) {}
 
 Binding::~Binding() {
-  if (control_ && control_->View() == this) control_->Attach(nullptr);
+  Unbind();
   if (hwnd_) {
     EndAccessible(hwnd_);
     RemovePropW(hwnd_, kBindingProp);
@@ -186,17 +185,10 @@ void Binding::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWN
   SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void Binding::User(const char* event, const std::function<void()>& action) {
-  if (!control_) return;
-  Guarded(FromUtf8(control_->Name() + "_" + event + "()"), action);
-  if (control_) AfterUser();
-}
-
 void Binding::SetText(const Text& text) {
   if (WindowText(hwnd_) == text) return;
-  mirroring_ = true;
+  auto mirror = Mirror();
   SetWindowTextW(hwnd_, W(text));
-  mirroring_ = false;
 }
 
 void Binding::Place() {
@@ -485,7 +477,7 @@ class TextBoxBinding : public Binding {
   }
   bool Command(WORD code) override {
     if (code == EN_CHANGE) {
-      if (mirroring_) return true;
+      if (Mirroring()) return true;
       Text text = WindowText(hwnd_);
       User("Change", [this, text] { box_.UserType(text); });
       return true;
@@ -524,7 +516,7 @@ class TextBoxBinding : public Binding {
     const Text& text = box_.GetTextRef();
     size_t from = box_.UnshownFrom();
     box_.MarkShown();
-    mirroring_ = true;
+    auto mirror = Mirror();
     // The box goes on showing the lines it showed (the first ones, after a new search), with the
     // same selection.
     DWORD start = 0, stop = 0;
@@ -537,7 +529,6 @@ class TextBoxBinding : public Binding {
     SendMessageW(hwnd_, EM_SETSEL, start, stop);
     SendMessageW(hwnd_, EM_LINESCROLL, 0,
                  first - SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
-    mirroring_ = false;
   }
 
  private:
@@ -582,7 +573,7 @@ class ComboBoxBinding : public Binding {
         return true;
       }
       case CBN_SELCHANGE: {
-        if (mirroring_) return true;
+        if (Mirroring()) return true;
         auto index = static_cast<Integer>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
         if (index < 0) return true;
         User("Click", [this, index] { combo_.UserSelect(index); });
@@ -602,41 +593,42 @@ class ComboBoxBinding : public Binding {
     }
   }
   void Sync(Property p, int index) override {
-    mirroring_ = true;
-    switch (p) {
-      case Property::ItemAdded:
-        SendMessageW(hwnd_, CB_INSERTSTRING, index,
-                     reinterpret_cast<LPARAM>(W(combo_.List(static_cast<Integer>(index)))));
-        break;
-      case Property::ItemRemoved:
-        SendMessageW(hwnd_, CB_DELETESTRING, index, 0);
-        break;
-      case Property::ItemsCleared:
-        SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
-        break;
-      default:
-        break;
+    {
+      auto mirror = Mirror();
+      switch (p) {
+        case Property::ItemAdded:
+          SendMessageW(hwnd_, CB_INSERTSTRING, index,
+                       reinterpret_cast<LPARAM>(W(combo_.List(static_cast<Integer>(index)))));
+          break;
+        case Property::ItemRemoved:
+          SendMessageW(hwnd_, CB_DELETESTRING, index, 0);
+          break;
+        case Property::ItemsCleared:
+          SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
+          break;
+        default:
+          break;
+      }
     }
-    mirroring_ = false;
     SyncSelection();
   }
   void SyncAll() override {
-    mirroring_ = true;
-    SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
-    for (Integer i = 0; i < combo_.ListCount(); ++i)
-      SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(combo_.List(i))));
-    mirroring_ = false;
+    {
+      auto mirror = Mirror();
+      SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
+      for (Integer i = 0; i < combo_.ListCount(); ++i)
+        SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(combo_.List(i))));
+    }
     SyncSelection();
   }
 
  private:
   int ExtraHeight() const override { return Pixels(2400); }
   void SyncSelection() {
-    mirroring_ = true;
+    auto mirror = Mirror();
     if (SendMessageW(hwnd_, CB_GETCURSEL, 0, 0) != combo_.ListIndex())
       SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(combo_.ListIndex()), 0);
     SetText(combo_.GetText());
-    mirroring_ = false;
   }
   void DoubleClick() {
     picked_ = -1;
@@ -711,13 +703,7 @@ class TreeViewBinding : public Binding {
   void AfterUser() override { SyncSelection(); }
   void SyncAll() override {
     Clear();
-    std::vector<Node*> todo(tree_.Roots().rbegin(), tree_.Roots().rend());
-    while (!todo.empty()) {
-      Node* n = todo.back();
-      todo.pop_back();
-      Add(*n);
-      todo.insert(todo.end(), n->Children().rbegin(), n->Children().rend());
-    }
+    tree_.ForEachNode([this](Node& n) { Add(n); });
     SyncSelection();
   }
 

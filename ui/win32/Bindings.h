@@ -6,17 +6,16 @@
 #include <memory>
 
 #include "Control.h"
+#include "ControlBinding.h"
 #include "Win32Ui.h"
 
-class Binding : public ControlView {
+class Binding : public ControlBinding {
  public:
   explicit Binding(Control& control);
   ~Binding() override;
   void Changed(Property property, int index) override;
-  void Detached() override { control_ = nullptr; }
 
   HWND Window() const { return hwnd_; }
-  Control* BoundControl() const { return control_; }
   // Where the controls that this one holds go (a frame, a tab's page), and where that area's
   // origin lies in the control's own pixels.
   virtual HWND ChildArea(int /*tab*/) { return hwnd_; }
@@ -39,18 +38,11 @@ class Binding : public ControlView {
   void Create(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND parent, POINT origin);
 
  protected:
-  // Runs a user action on the control through the guard, then mirrors the control again.
-  void User(const char* event, const std::function<void()>& action);
-  virtual void Sync(Property property, int index) = 0;
-  virtual void SyncAll() = 0;
-  virtual void AfterUser() { SyncAll(); }
   // The window's height beyond the control's (a combo box's drop-down list).
   virtual int ExtraHeight() const { return 0; }
   void SetText(const Text& text);
 
-  Control* control_;
   HWND hwnd_ = nullptr;
-  bool mirroring_ = false;  // the program is changing the window: its notifications are echoes
 
  private:
   void Place();

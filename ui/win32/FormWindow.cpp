@@ -7,7 +7,6 @@
 #include "Guard.h"
 #include "Pictures.h"
 #include "Text.h"
-#include "Win32Desktop.h"
 
 using namespace win32ui;
 
@@ -19,6 +18,7 @@ const wchar_t kPictureClass[] = L"TolvaPicture";
 
 namespace {
 constexpr UINT kFirstCommand = 1000;
+bool gBusy = false;
 const wchar_t kFormWindowProp[] = L"TolvaFormWindow";
 
 // A tab page: passes its controls' notifications on and paints the system's face colour.
@@ -35,6 +35,9 @@ LRESULT CALLBACK PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+bool win32ui::Busy() { return gBusy; }
+void win32ui::SetBusyPointer(bool busy) { gBusy = busy; }
 
 // Mirrors a menu item into its entry of the menu that holds it. A system menu has no hidden
 // entries: an item that is not visible is taken out of its menu and put back at its place.

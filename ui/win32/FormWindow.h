@@ -57,3 +57,10 @@ class FormWindow {
   std::unordered_map<HMENU, std::unique_ptr<std::vector<MenuBinding*>>> menuSiblings_;
   std::vector<MenuItem*> commands_;  // by menu command number less kFirstCommand
 };
+
+namespace win32ui {
+// Whether the program shows the hourglass: the desktop sets it, and a form window shows it
+// wherever the pointer goes over it.
+bool Busy();
+void SetBusyPointer(bool busy);
+}  // namespace win32ui

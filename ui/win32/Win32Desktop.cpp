@@ -9,7 +9,6 @@
 using namespace win32ui;
 
 namespace {
-bool gBusy = false;
 
 UINT ButtonsFlag(MsgButtons buttons) {
   switch (buttons) {
@@ -76,8 +75,6 @@ std::wstring DialogFilter(const Text& filter) {
 }
 }  // namespace
 
-bool win32ui::Busy() { return gBusy; }
-
 Win32Desktop::Win32Desktop() {
   RegisterClasses();
   // Windows that stay out of the taskbar are owned by this hidden one.
@@ -90,9 +87,9 @@ Win32Desktop::Win32Desktop() {
 Win32Desktop::~Win32Desktop() {
   SetFormHost(nullptr);
   SetDesktop(nullptr);
-  windows_.clear();
+  windows_.Clear();
   if (owner_) DestroyWindow(owner_);
-  gBusy = false;
+  win32ui::SetBusyPointer(false);
 }
 
 MsgAnswer Win32Desktop::ShowMessage(const Text& prompt, MsgButtons buttons, MsgIcon icon,
@@ -105,8 +102,8 @@ MsgAnswer Win32Desktop::ShowMessage(const Text& prompt, MsgButtons buttons, MsgI
 }
 
 void Win32Desktop::SetPointer(Pointer pointer) {
-  gBusy = pointer == Pointer::Hourglass;
-  SetCursor(LoadCursorW(nullptr, gBusy ? IDC_WAIT : IDC_ARROW));
+  win32ui::SetBusyPointer(pointer == Pointer::Hourglass);
+  SetCursor(LoadCursorW(nullptr, Busy() ? IDC_WAIT : IDC_ARROW));
 }
 
 void Win32Desktop::Dispatch(MSG& msg) {
@@ -189,35 +186,25 @@ FileDialogAnswer Win32Desktop::ShowFileDialog(const FileDialogRequest& request) 
 }
 
 void Win32Desktop::EndProgram() {
-  for (auto& [form, window] : windows_) window->Withdraw();
+  windows_.WithdrawAll();
   PostQuitMessage(0);
 }
 
 FormWindow& Win32Desktop::WindowOf(Form& form) {
-  auto& window = windows_[&form];
-  if (!window) window = std::make_unique<FormWindow>(form, owner_);
-  return *window;
+  return windows_.Of(form, [&] { return std::make_unique<FormWindow>(form, owner_); });
 }
 
 void Win32Desktop::FormShown(Form& form) { WindowOf(form).Show(); }
 
 void Win32Desktop::FormUnloaded(Form& form) {
-  auto it = windows_.find(&form);
-  if (it != windows_.end()) it->second->Withdraw();
+  windows_.Unloaded(form);
   if (!quitWhenNoWindowRemains) return;
-  for (auto& [f, window] : windows_)
-    if (IsWindowVisible(window->Handle())) return;
-  PostQuitMessage(0);
+  if (!windows_.Any([](const FormWindow& window) { return IsWindowVisible(window.Handle()); }))
+    PostQuitMessage(0);
 }
 
 void Win32Desktop::FormChanged(Form& form, FormProperty property) {
-  auto it = windows_.find(&form);
-  if (it != windows_.end()) it->second->Refresh(property);
+  windows_.Changed(form, property);
 }
 
-void Win32Desktop::FormDestroyed(Form& form) {
-  auto it = windows_.find(&form);
-  if (it == windows_.end()) return;
-  it->second->FormGone();
-  windows_.erase(it);
-}
+void Win32Desktop::FormDestroyed(Form& form) { windows_.Destroyed(form); }

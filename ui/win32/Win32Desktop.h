@@ -8,6 +8,7 @@
 
 #include "Desktop.h"
 #include "Form.h"
+#include "FormWindows.h"
 #include "Win32Ui.h"
 
 class FormWindow;
@@ -44,11 +45,6 @@ class Win32Desktop : public Desktop, public FormHost {
   std::function<BOOL(OPENFILENAMEW&, DWORD& error)> onFileDialog;
 
  private:
-  std::unordered_map<const Form*, std::unique_ptr<FormWindow>> windows_;
+  FormWindows<FormWindow> windows_;
   HWND owner_ = nullptr;
 };
-
-namespace win32ui {
-// Whether the program shows the hourglass.
-bool Busy();
-}  // namespace win32ui
