@@ -92,12 +92,19 @@ class ReadSource : public BlockSource {
 
 class MappedSource : public BlockSource {
  public:
-  // The bytes [begin, end) of the file.
-  MappedSource(std::unique_ptr<platform::MappedFile> map, std::uint64_t begin, std::uint64_t end,
-               std::size_t window)
-      : map_(std::move(map)), length_(end), window_(window), base_(begin) {}
+  // The bytes [begin, end) of the file, viewed window by window; read in blocks from where a
+  // view cannot be made.
+  MappedSource(std::unique_ptr<platform::MappedFile> map, const platform::File& file,
+               std::uint64_t begin, std::uint64_t end, std::size_t window, std::size_t block)
+      : map_(std::move(map)),
+        file_(file),
+        length_(end),
+        window_(window),
+        block_(block),
+        base_(begin) {}
 
   Bytes Advance(std::size_t keep, std::size_t more) override {
+    if (reading_) return reading_->Advance(keep, more);
     keep = std::min(keep, size_);
     const std::uint64_t from = base_ + keep;
     const std::size_t carry = size_ - keep;
@@ -106,18 +113,25 @@ class MappedSource : public BlockSource {
     const std::size_t size =
         static_cast<std::size_t>(std::min<std::uint64_t>(carry + more, length_ - from));
     const std::uint8_t* view = map_->View(from, size);
-    if (!view) Raise(Err::DeviceIOError);
+    if (!view) {
+      // No room for a view (a small address space, say): the rest is read, the kept bytes again.
+      map_.reset();
+      reading_ = std::make_unique<ReadSource>(file_, from, length_, block_);
+      return reading_->Advance(0, carry + std::min(more, block_));
+    }
     data_ = view;
     base_ = from;
     size_ = size;
     return {data_, size_};
   }
-  std::size_t Block() const override { return window_; }
+  std::size_t Block() const override { return reading_ ? block_ : window_; }
 
  private:
   std::unique_ptr<platform::MappedFile> map_;
+  const platform::File& file_;
+  std::unique_ptr<ReadSource> reading_;
   const std::uint64_t length_;  // where the bytes end
-  const std::size_t window_;
+  const std::size_t window_, block_;
   std::uint64_t base_;  // where in the file data_ begins
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
@@ -150,7 +164,8 @@ std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView) {
     if (const auto* handle = dynamic_cast<const platform::File*>(&file)) {
       auto map = std::make_unique<platform::MappedFile>();
       if (map->Open(*handle))
-        return std::make_unique<MappedSource>(std::move(map), 0, length, tuning.mapWindow);
+        return std::make_unique<MappedSource>(std::move(map), *handle, 0, length, tuning.mapWindow,
+                                              std::max<std::size_t>(tuning.blockSize, 1));
     }
   }
   return std::make_unique<ReadSource>(file, std::max<std::size_t>(tuning.blockSize, 1));

@@ -43,9 +43,9 @@ TOLVA_BUILD_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 
 # The tests also start the window on a virtual X display, check the package's desktop files, and
 # have the desktop open an options file with the window after the file association (xdg-open's
-# own opener and GNOME's).
+# own opener and GNOME's), then click its Go button (xdotool).
 TOLVA_TEST_PACKAGES=(xvfb x11-utils desktop-file-utils shared-mime-info xdg-utils
-  libfile-mimeinfo-perl libglib2.0-bin)
+  libfile-mimeinfo-perl libglib2.0-bin xdotool)
 # test.sh checks the sources' layout (scripts/format-check.sh).
 TOLVA_TEST_PACKAGES+=(clang-format)
 # The window is also read as a screen reader reads it, through the accessibility bus.
@@ -53,6 +53,8 @@ TOLVA_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-pyatspi)
 # The captions are measured in the fonts that stand in for the window's: Liberation Sans for
 # MS Sans Serif.
 TOLVA_TEST_PACKAGES+=(fonts-liberation)
+# The package test checks the .deb with Debian's lintian and finds its manual pages with man.
+TOLVA_TEST_PACKAGES+=(lintian man-db)
 
 # The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
 # with libFuzzer and the sanitizers' run-time libraries.

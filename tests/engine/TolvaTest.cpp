@@ -1,4 +1,5 @@
 // The run over all files, the results file and the result writer.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -245,6 +246,25 @@ TEST_F(Tolva_, ResultsFileThatIsASearchedFileIsNeverOverwritten) {
   EXPECT_TRUE(desktop.messages.empty());
   EXPECT_EQ(dir.Read("copy.txt"), bytes);
 }
+
+#ifdef _WIN32
+// A device takes the results and keeps nothing: it is refused as a results file, before anything
+// is searched, instead of a run that reports its matches and leaves no results anywhere.
+TEST_F(Tolva_, ADeviceIsNoResultsFile) {
+  for (const Text& device : {Text(u"NUL"), Text(u"COM1"), Text(u"AUX"), Text(u"nul.txt")}) {
+    Reset();
+    AddFile("a.txt", "cat\r\n");
+    behavior.Target(u"cat");
+    behavior.OutputToFile(True);
+    behavior.OutputFile(device);
+    EXPECT_EQ(Tolva(behavior, &box), 0) << ToUtf8(device);
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"Error 75 ( Path/File access error) attepting to open <" +
+                                       ToUtf8(device)});
+    EXPECT_TRUE(behavior.FileToSearch().empty()) << ToUtf8(device);
+  }
+}
+#endif
 
 #ifndef _WIN32
 // A results file that another user has prepared in a shared directory (a generated name taken
@@ -497,6 +517,49 @@ TEST_F(Tolva_, ResultsFileOnAFullDiskEndsWithItsLastWholeLine) {
 #endif
 
 #ifdef __linux__
+// In an address space too small for a view of a file, the file is read instead: a file of the
+// size from which files are viewed searches as any other, on one thread and where its parts
+// would be searched on several (whose threads do not fit either).
+TEST_F(Tolva_, FileThatCannotBeViewedIsRead) {
+  std::string bytes, want;
+  for (int i = 0; bytes.size() < (9u << 20); ++i) {
+    const std::string line = "line " + std::to_string(i) + (i % 1000 ? " x" : " cat");
+    bytes += line + "\r\n";
+    if (i % 1000 == 0) want += line + "\r\n";
+  }
+  AddFile("big.txt", bytes);
+  behavior.Target(u"cat");
+  const std::string report =
+      std::to_string(std::count(want.begin(), want.end(), '\n')) + "\n" + want;
+  for (unsigned threads : {1u, 4u}) {
+    TheScanTuning().threads = threads;
+    TheScanTuning().splitFrom = threads > 1 ? 8 << 20 : UINT64_MAX;
+    box.SetText(u"");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // What the process has mapped and 2 MiB more: no view of 4 MiB fits, nor a thread's stack.
+      std::ifstream statm("/proc/self/statm");
+      std::uint64_t pages = 0;
+      statm >> pages;
+      const std::uint64_t room =
+          pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
+      rlimit limit{room, room};
+      setrlimit(RLIMIT_AS, &limit);
+      const Integer total = Tolva(behavior, &box);
+      std::string got = std::to_string(total) + "\n" + Box();
+      for (const std::string& message : desktop.Texts()) got += message + "\n";
+      dir.Write("report.txt", got);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << threads << " threads";
+    EXPECT_TRUE(dir.Read("report.txt") == report)
+        << threads << " threads: " << dir.Read("report.txt").substr(0, 200);
+  }
+}
+
 // A file that tells a length of 0 and never ends (the kernel's messages) is read as far as it
 // holds anything and then refused with 75 where a read would wait for more: the run never
 // hangs, on one thread or several, and goes on with the next file.

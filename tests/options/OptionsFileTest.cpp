@@ -319,6 +319,23 @@ TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
 
 #endif
 
+#ifdef _WIN32
+// A device is no options file: loading one and saving to one are refused with 75.
+TEST_F(OptionsFile, ADeviceIsNoOptionsFile) {
+  for (const Text& device : {Text(u"NUL"), Text(u"CON"), Text(u"nul.txt")}) {
+    desktop.messages.clear();
+    clsBehavior b;
+    LoadOptions(device, b);
+    SaveOptions(device, Everything());
+    EXPECT_EQ(desktop.Texts(),
+              (std::vector<std::string>{"LoadOptions(): Error 75, Path/File access error",
+                                        "SaveOptions(): Error 75, Path/File access error"}))
+        << ToUtf8(device);
+    EXPECT_EQ(Describe(b), Describe(clsBehavior())) << ToUtf8(device);
+  }
+}
+#endif
+
 // A directory that takes no new file makes the save write over the old file itself; its bytes
 // survive whatever fails then.
 TEST_F(OptionsFile, ASaveInPlaceThatFailsKeepsTheOldBytes) {
@@ -359,6 +376,38 @@ TEST_F(OptionsFile, ASaveInPlaceThatFailsKeepsTheOldBytes) {
   SaveOptions(name, Everything());
   EXPECT_EQ(dir.Read("keep.tlv"), dir.Read("fresh.tlv"));
   EXPECT_EQ(desktop.Texts().size(), 1u);
+}
+
+// A save killed between making its temporary and putting it in place leaves the temporary
+// behind: the next save of the same file removes it. What is another's, in use or only named
+// alike stays.
+TEST_F(OptionsFile, ASaveRemovesTheTemporariesAKilledSaveLeft) {
+  const Text name = dir.Write("search.tlv", "old\r\n");
+  for (const char* leaf : {"search.tlv.12345678.tmp", "search.tlv.5.tmp", "search.tlv.x5.tmp",
+                           "search.tlv..tmp", "search.tlv.1234567890.tmp", "other.tlv.123.tmp",
+                           "search.tlv.123.tmp.keep", "search.tlv.77.tmp.d/inside"}) {
+    fs::create_directories((dir.path() / leaf).parent_path());
+    dir.Write(leaf, "killed\r\n");
+  }
+  fs::create_directory(dir.path() / "search.tlv.66.tmp");
+  dir.Write("search.tlv.9.tmp", "read-only\r\n");
+  fs::permissions(dir.path() / "search.tlv.9.tmp", fs::perms::owner_read);
+  // A save of the same file in progress holds its temporary open.
+  platform::File inProgress = platform::File::CreateNew(dir.Name("search.tlv.31.tmp"));
+  SaveOptions(name, Everything());
+  EXPECT_TRUE(desktop.messages.empty());
+  EXPECT_EQ(dir.Read("search.tlv").substr(0, 22), "Tolva version = 1.01\r\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+    left.push_back(e.path().lexically_relative(dir.path()).generic_string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"other.tlv.123.tmp", "search.tlv", "search.tlv..tmp",
+                                            "search.tlv.123.tmp.keep", "search.tlv.1234567890.tmp",
+                                            "search.tlv.31.tmp", "search.tlv.66.tmp",
+                                            "search.tlv.77.tmp.d", "search.tlv.77.tmp.d/inside",
+                                            "search.tlv.9.tmp", "search.tlv.x5.tmp"}));
+  inProgress.Close();
+  fs::permissions(dir.path() / "search.tlv.9.tmp", fs::perms::owner_all);
 }
 
 TEST_F(OptionsFile, AReadOnlyFileIsLeftAlone) {

@@ -57,6 +57,34 @@ TEST(WindowsFiles, AReadOnlyFileIsNotDeleted) {
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Only disk files are opened: what is written to a device or a pipe is gone, and reading one can
+// wait for ever. Every kind of open refuses them with 75, the results file, an options file and
+// a searched file alike.
+TEST(WindowsFiles, WhatIsNotADiskFileIsRefused) {
+  TempDir dir;
+  // A pipe with a server, so that opening it as a client succeeds and its type can be seen.
+  HANDLE server =
+      CreateNamedPipeW(L"\\\\.\\pipe\\tolva-files-test", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                       PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const Text names[] = {u"NUL",        u"nul",          u"CON",
+                        u"COM1",       u"AUX",          u"nul.txt",
+                        u"\\\\.\\NUL", dir.Name("NUL"), u"\\\\.\\pipe\\tolva-files-test"};
+  for (const Text& name : names) {
+    for (OpenMode mode : {OpenMode::Input, OpenMode::Output, OpenMode::Append}) {
+      const Long number = ErrorOf([&] {
+        FileOpen(1, name, mode);
+        FilePrintLine(1, u"results");
+        FileClose(1);
+      });
+      EXPECT_EQ(number, Err::PathFileAccessError)
+          << ToUtf8(name) << " mode " << static_cast<int>(mode);
+      EXPECT_FALSE(FileIsOpen(1)) << ToUtf8(name);
+    }
+  }
+  CloseHandle(server);
+}
+
 // Names from the system (the command line, the file dialogs) may hold characters that the ANSI
 // code page lacks: such files are searched, read and viewed in place alike, and such an options
 // file loads.
