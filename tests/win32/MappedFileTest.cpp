@@ -163,6 +163,9 @@ struct Scanned : QualifiedLines {
     lines.emplace_back(line);
     anyViewed = anyViewed || KindOf(line.data()) == MEM_MAPPED;
   }
+  void Began(Long number, std::string_view bytes) override { Qualified(number, bytes); }
+  void More(std::string_view bytes) override { lines.back().append(bytes); }
+  void Ended() override {}
 };
 
 // The engine's way through one open file.
