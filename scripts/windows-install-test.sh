@@ -71,6 +71,17 @@ if [ $window = 1 ]; then
   [ -n "$lnk" ] || fail "no Start-menu shortcut"
   strings -a "$lnk" | grep -qxF 'C:\Program Files\Tolva\tolva.exe' ||
     fail "the shortcut leads elsewhere: $(strings -a "$lnk")"
+  # The package's icon, which the installer keeps, on the shortcut (its icon location is a
+  # UTF-16 string) and as the product's icon in the installed programs.
+  icon=$(wine reg query 'HKCR\Installer\Products' /s | tr -d '\r' |
+    sed -n 's/^ *ProductIcon *REG_SZ *//p')
+  [[ "$icon" =~ ^C:\\windows\\Installer\\\{[-0-9A-F]+\}\\tolva\.ico$ ]] ||
+    fail "the installed product's icon is '$icon'"
+  icon_file=$drive_c/${icon#C:\\}
+  cmp -s "${icon_file//\\//}" "$TOLVA_ROOT/resources/tolva.ico" ||
+    fail "the installed product's icon $icon is not the package's"
+  strings -a -el "$lnk" | grep -qF "$icon" ||
+    fail "the shortcut has not the package's icon: $(strings -a -el "$lnk")"
 fi
 echo "Installed: $(installed_files)"
 
