@@ -439,8 +439,11 @@ bool NamedLikeAbandoned(const std::string& name, const std::string& prefix,
 
 void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text& suffix) {
   if (directory.find(u'\0') != Text::npos || prefix.find(u'/') != Text::npos) return;
-  Descriptor dir(open(directory.empty() ? "." : ToUtf8(directory).c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Reached as a write would reach it: not through a link of another user's in a shared directory.
+  int links = 0;
+  Descriptor found(OpenDirectory(AT_FDCWD, directory.empty() ? "." : ToUtf8(directory), links));
+  if (found.get() < 0) return;
+  Descriptor dir(openat(found.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return;
   const std::string before = ToUtf8(prefix), after = ToUtf8(suffix);
   std::vector<std::string> names;

@@ -279,6 +279,12 @@ TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
        s + "mydir/search.tlv",
        false,
        s + "mydir"},
+      {"a stranger's link as a directory part, a new file",
+       {{"ln", "-s", victim.string(), dir.Str(s + "mydir")}},
+       "",
+       s + "mydir/new.tlv",
+       false,
+       s + "mydir"},
       {"a stranger's file open to everyone",
        {{"install", "-m", "666", "/dev/null", dir.Str(s + "search.tlv")}},
        "",
@@ -293,6 +299,8 @@ TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
     fs::remove_all(victim);
     fs::create_directory(victim);
     dir.Write("victim/search.tlv", "precious\r\n");
+    // Named like what a killed save leaves: only a save that reaches this directory removes it.
+    dir.Write("victim/new.tlv.5.tmp", "left\r\n");
     stranger::SharedDirectory(dir.path());
     for (const auto& command : c.plant) ASSERT_TRUE(stranger::Run(command)) << command[0];
     if (!c.ownLink.empty()) fs::create_symlink(victim / "search.tlv", dir.path() / c.ownLink);
@@ -312,7 +320,8 @@ TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
       if (!fs::is_directory(e.symlink_status()))
         left.push_back(e.path().lexically_relative(dir.path()).string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{c.plantedName, "victim/search.tlv"}))
+    EXPECT_EQ(left, (std::vector<std::string>{c.plantedName, "victim/new.tlv.5.tmp",
+                                              "victim/search.tlv"}))
         << c.what << ": nothing new anywhere";
   }
 }
