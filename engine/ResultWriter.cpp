@@ -128,7 +128,16 @@ bool StartResults(clsBehavior& behavior, TextSink* box) {
       ShowUnopenable(behavior, RuntimeError(Err::PathFileAccessError));
       return false;
     }
-    if (overwrite && FileExists(behavior.OutputFile()) != False) FileKill(behavior.OutputFile());
+    if (overwrite && FileExists(behavior.OutputFile()) != False) {
+      // Another user's file in a shared directory is not ours to delete either.
+      try {
+        platform::CheckSharedDirectoryRules(behavior.OutputFile());
+      } catch (const RuntimeError& e) {
+        ShowUnopenable(behavior, e);
+        return false;
+      }
+      FileKill(behavior.OutputFile());
+    }
     try {
       FileOpen(kResultsFile, behavior.OutputFile(), OpenMode::Append);
     } catch (const RuntimeError& e) {

@@ -289,7 +289,11 @@ TEST_F(Tolva_, ResultsFileThatAStrangerPreparedIsUnusable) {
   ASSERT_TRUE(
       stranger::Run({"install", "-m", "666", "/dev/null", (shared / "Tolva0002.txt").string()}));
   ASSERT_TRUE(stranger::Run({"ln", "-s", theirs.string(), (shared / "mydir").string()}));
-  for (const char* leaf : {"Tolva0001.txt", "Tolva0002.txt", "mydir/Tolva0001.txt"}) {
+  dir.Write("theirs.txt", "theirs\r\n");
+  ASSERT_TRUE(stranger::Run(
+      {"install", "-m", "666", dir.Str("theirs.txt"), (shared / "Tolva0003.txt").string()}));
+  for (const char* leaf :
+       {"Tolva0001.txt", "Tolva0002.txt", "Tolva0003.txt", "mydir/Tolva0001.txt"}) {
     Reset();
     AddFile("a.txt", "cat\r\n");
     behavior.Target(u"cat");
@@ -302,6 +306,8 @@ TEST_F(Tolva_, ResultsFileThatAStrangerPreparedIsUnusable) {
     EXPECT_TRUE(behavior.FileToSearch().empty()) << leaf;
   }
   EXPECT_EQ(fs::file_size(shared / "Tolva0002.txt"), 0u);
+  EXPECT_EQ(TempDir::ReadFile(shared / "Tolva0003.txt"), "theirs\r\n")
+      << "neither deleted nor written";
   EXPECT_TRUE(fs::is_empty(theirs));
 }
 #endif
