@@ -62,11 +62,13 @@ std::string ReadAll(const Text& name) {
 
 // A new file beside the target, made by this save alone; 75 (or what else the system says) when
 // the directory takes no new file.
+// Temporaries that an earlier save of the same file left when it was killed go first.
 platform::File CreateBeside(const Text& target, Text& name) {
   static std::mt19937 random(std::random_device{}());
   // The leaf is shortened, so that a long name still leaves room for the suffix.
   const std::size_t leaf = target.find_last_of(u"/" + Text(1, platform::PathSeparator())) + 1;
   const Text stem = target.substr(0, leaf) + target.substr(leaf, 64);
+  platform::RemoveAbandonedFiles(target.substr(0, leaf), target.substr(leaf, 64) + u".", u".tmp");
   for (int attempt = 0;; ++attempt) {
     name = stem + u"." + DecimalText(random() % 100000000) + u".tmp";
     try {

@@ -32,7 +32,8 @@ class File final : public SystemFile {
   // - Append writes every block at the end of the file as it is at that moment.
   File(const Text& name, OpenMode mode);
   // A file made by this call and no other, for writing: 58 when the name is taken by anything,
-  // a symbolic link included, which is never followed.
+  // a symbolic link included, which is never followed. While it is open it counts as in use for
+  // RemoveAbandonedFiles.
   static File CreateNew(const Text& name);
   // An existing regular file, written from its start without being emptied first: what it held
   // stays wherever nothing new is written, until Truncate cuts it.
@@ -100,6 +101,12 @@ class FileIdentity {
 // opens for writing follow it (on POSIX only where the kernel's protected rule would), the name
 // itself when that is no link. 75 for a link that is not to be followed.
 Text WrittenFileName(const Text& name);
+
+// Removes what a killed program left in a directory ("" for the current one): the files named
+// prefix + one to nine digits + suffix that are the user's own regular files, writable, and not
+// in use (made by File::CreateNew and still open, or held open at all on Windows). Whatever
+// cannot be looked at or removed stays; nothing is reported.
+void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text& suffix);
 
 // Deletes a file: 53 or 76 when it is missing, 75 when it is read-only or a directory.
 void RemoveFile(const Text& name);

@@ -1,12 +1,15 @@
 #include "File.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "RuntimeError.h"
 #include "Text.h"
@@ -280,6 +283,8 @@ File::File(const Text& name, Access access) {
   }
   if (fd < 0) Raise(OpenErrorNumber(errno, path));
   Descriptor held(fd);
+  // Nobody else has the new file yet: the lock tells RemoveAbandonedFiles that it is in use.
+  if (access == Access::CreateNew) flock(fd, LOCK_EX | LOCK_NB);
   struct stat st {};
   if (fstat(fd, &st) != 0) Raise(Err::PathFileAccessError);
   kind_ = S_ISREG(st.st_mode)   ? FileKind::Regular
@@ -412,6 +417,55 @@ bool FileIdentity::SameAs(const Text& name) const {
   struct stat st {};
   return stat(ToUtf8(name).c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device_ &&
          static_cast<std::uint64_t>(st.st_ino) == number_;
+}
+
+namespace {
+
+bool NamedLikeAbandoned(const std::string& name, const std::string& prefix,
+                        const std::string& suffix) {
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix))
+    return false;
+  const std::size_t digits = name.size() - prefix.size() - suffix.size();
+  if (digits > 9) return false;
+  for (std::size_t i = prefix.size(); i < prefix.size() + digits; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text& suffix) {
+  if (directory.find(u'\0') != Text::npos || prefix.find(u'/') != Text::npos) return;
+  // Reached as a write would reach it: not through a link of another user's in a shared directory.
+  int links = 0;
+  Descriptor found(OpenDirectory(AT_FDCWD, directory.empty() ? "." : ToUtf8(directory), links));
+  if (found.get() < 0) return;
+  Descriptor dir(openat(found.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return;
+  const std::string before = ToUtf8(prefix), after = ToUtf8(suffix);
+  std::vector<std::string> names;
+  {
+    DIR* listing = fdopendir(dup(dir.get()));
+    if (!listing) return;
+    while (const dirent* entry = readdir(listing))
+      if (NamedLikeAbandoned(entry->d_name, before, after)) names.emplace_back(entry->d_name);
+    closedir(listing);
+  }
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || (st.st_mode & kNoWrite) == 0)
+      continue;
+    Descriptor file(
+        openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    // A save in progress holds its file locked; the lock is held here while the name goes.
+    if (file.get() < 0 || flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
+        fstat(file.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
+      continue;
+    unlinkat(dir.get(), name.c_str(), 0);
+  }
 }
 
 Text WrittenFileName(const Text& name) {

@@ -1,6 +1,7 @@
 #include "File.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <utility>
 
@@ -238,6 +239,12 @@ bool IndexOf(const std::wstring& path, std::uint64_t& volume, std::uint64_t& ind
   return true;
 }
 
+Text Lower(Text text) {
+  for (char16_t& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return text;
+}
+
 bool SizeAndTime(const Text& name, std::uint64_t& size, std::uint64_t& time) {
   if (name.empty() || name.find(u'\0') != Text::npos) return false;
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -260,6 +267,31 @@ bool FileIdentity::SameAs(const Text& name) const {
   std::uint64_t size = 0, time = 0, device = 0, number = 0;
   return exists_ && SizeAndTime(name, size, time) && size == size_ && time == time_ &&
          IndexOf(win32::Wide(name), device, number) && device == device_ && number == number_;
+}
+
+void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text& suffix) {
+  if (directory.find(u'\0') != Text::npos || prefix.find_first_of(u"\\/*?") != Text::npos ||
+      suffix.find_first_of(u"\\/*?") != Text::npos)
+    return;
+  Text folder = directory;
+  if (!folder.empty() && folder.back() != u'\\' && folder.back() != u'/') folder += u'\\';
+  WIN32_FIND_DATAW found{};
+  HANDLE listing = FindFirstFileW(win32::Wide(folder + prefix + u"*" + suffix).c_str(), &found);
+  if (listing == INVALID_HANDLE_VALUE) return;
+  do {
+    const Text name(found.cFileName, found.cFileName + wcslen(found.cFileName));
+    const std::size_t digits = name.size() - std::min(name.size(), prefix.size() + suffix.size());
+    bool ours = digits >= 1 && digits <= 9 && name.size() > prefix.size() + suffix.size() &&
+                Lower(name.substr(0, prefix.size())) == Lower(prefix) &&
+                Lower(name.substr(name.size() - suffix.size())) == Lower(suffix);
+    for (std::size_t i = prefix.size(); ours && i < prefix.size() + digits; ++i)
+      ours = name[i] >= u'0' && name[i] <= u'9';
+    const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                       FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_SYSTEM;
+    // A file that a save still holds open cannot be deleted: it stays.
+    if (ours && !(found.dwFileAttributes & kept)) DeleteFileW(win32::Wide(folder + name).c_str());
+  } while (FindNextFileW(listing, &found));
+  FindClose(listing);
 }
 
 Text WrittenFileName(const Text& name) {

@@ -279,6 +279,12 @@ TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
        s + "mydir/search.tlv",
        false,
        s + "mydir"},
+      {"a stranger's link as a directory part, a new file",
+       {{"ln", "-s", victim.string(), dir.Str(s + "mydir")}},
+       "",
+       s + "mydir/new.tlv",
+       false,
+       s + "mydir"},
       {"a stranger's file open to everyone",
        {{"install", "-m", "666", "/dev/null", dir.Str(s + "search.tlv")}},
        "",
@@ -293,6 +299,8 @@ TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
     fs::remove_all(victim);
     fs::create_directory(victim);
     dir.Write("victim/search.tlv", "precious\r\n");
+    // Named like what a killed save leaves: only a save that reaches this directory removes it.
+    dir.Write("victim/new.tlv.5.tmp", "left\r\n");
     stranger::SharedDirectory(dir.path());
     for (const auto& command : c.plant) ASSERT_TRUE(stranger::Run(command)) << command[0];
     if (!c.ownLink.empty()) fs::create_symlink(victim / "search.tlv", dir.path() / c.ownLink);
@@ -312,7 +320,8 @@ TEST_F(OptionsFile, ASaveInASharedDirectoryLeavesWhatAStrangerPlantedAlone) {
       if (!fs::is_directory(e.symlink_status()))
         left.push_back(e.path().lexically_relative(dir.path()).string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{c.plantedName, "victim/search.tlv"}))
+    EXPECT_EQ(left, (std::vector<std::string>{c.plantedName, "victim/new.tlv.5.tmp",
+                                              "victim/search.tlv"}))
         << c.what << ": nothing new anywhere";
   }
 }
@@ -376,6 +385,38 @@ TEST_F(OptionsFile, ASaveInPlaceThatFailsKeepsTheOldBytes) {
   SaveOptions(name, Everything());
   EXPECT_EQ(dir.Read("keep.tlv"), dir.Read("fresh.tlv"));
   EXPECT_EQ(desktop.Texts().size(), 1u);
+}
+
+// A save killed between making its temporary and putting it in place leaves the temporary
+// behind: the next save of the same file removes it. What is another's, in use or only named
+// alike stays.
+TEST_F(OptionsFile, ASaveRemovesTheTemporariesAKilledSaveLeft) {
+  const Text name = dir.Write("search.tlv", "old\r\n");
+  for (const char* leaf : {"search.tlv.12345678.tmp", "search.tlv.5.tmp", "search.tlv.x5.tmp",
+                           "search.tlv..tmp", "search.tlv.1234567890.tmp", "other.tlv.123.tmp",
+                           "search.tlv.123.tmp.keep", "search.tlv.77.tmp.d/inside"}) {
+    fs::create_directories((dir.path() / leaf).parent_path());
+    dir.Write(leaf, "killed\r\n");
+  }
+  fs::create_directory(dir.path() / "search.tlv.66.tmp");
+  dir.Write("search.tlv.9.tmp", "read-only\r\n");
+  fs::permissions(dir.path() / "search.tlv.9.tmp", fs::perms::owner_read);
+  // A save of the same file in progress holds its temporary open.
+  platform::File inProgress = platform::File::CreateNew(dir.Name("search.tlv.31.tmp"));
+  SaveOptions(name, Everything());
+  EXPECT_TRUE(desktop.messages.empty());
+  EXPECT_EQ(dir.Read("search.tlv").substr(0, 22), "Tolva version = 1.01\r\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+    left.push_back(e.path().lexically_relative(dir.path()).generic_string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"other.tlv.123.tmp", "search.tlv", "search.tlv..tmp",
+                                            "search.tlv.123.tmp.keep", "search.tlv.1234567890.tmp",
+                                            "search.tlv.31.tmp", "search.tlv.66.tmp",
+                                            "search.tlv.77.tmp.d", "search.tlv.77.tmp.d/inside",
+                                            "search.tlv.9.tmp", "search.tlv.x5.tmp"}));
+  inProgress.Close();
+  fs::permissions(dir.path() / "search.tlv.9.tmp", fs::perms::owner_all);
 }
 
 TEST_F(OptionsFile, AReadOnlyFileIsLeftAlone) {

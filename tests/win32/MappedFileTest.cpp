@@ -163,6 +163,10 @@ struct Scanned : QualifiedLines {
     lines.emplace_back(line);
     anyViewed = anyViewed || KindOf(line.data()) == MEM_MAPPED;
   }
+  // A line too long to keep comes in pieces.
+  void Began(Long number, std::string_view bytes) override { Qualified(number, bytes); }
+  void More(std::string_view bytes) override { lines.back() += bytes; }
+  void Ended() override {}
 };
 
 // The engine's way through one open file.
