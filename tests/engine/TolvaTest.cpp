@@ -234,6 +234,16 @@ TEST_F(Tolva_, ResultsFileThatIsASearchedFileIsNeverOverwritten) {
     EXPECT_TRUE(behavior.FileToSearch().empty()) << c.what << ": nothing was searched";
     EXPECT_FALSE(FileIsOpen(2)) << c.what;
   }
+  // At the end of a long list, which threads look at together.
+  Reset();
+  const Text other = dir.Write("b.txt", "cat 3\r\n");
+  for (int i = 0; i < 5000; ++i) behavior.FileAdd(other);
+  AddFile("a.txt", bytes);
+  behavior.Target(u"cat");
+  ToResultsFile("a.txt", false);
+  EXPECT_EQ(Tolva(behavior, &box), 0);
+  EXPECT_EQ(desktop.Texts().size(), 1u);
+  EXPECT_EQ(dir.Read("a.txt"), bytes);
   // Another file of the same size and time is another file: it is overwritten.
   Reset();
   AddFile("a.txt", bytes);
@@ -516,6 +526,72 @@ TEST_F(Tolva_, ResultsFileOnAFullDiskEndsWithItsLastWholeLine) {
 #endif
 
 #ifdef __linux__
+// With only a few file descriptors, what cannot be opened is reported as too many files, and
+// what can be is searched, a file to be viewed read where the view's descriptor does not fit.
+// The sanitized build cannot run this: its check of every virtual call makes a pipe and, with
+// no descriptor left for it, reports the live objects it checks as objects of no valid type.
+TEST_F(Tolva_, FewDescriptorsGiveTooManyFilesOrTheResults) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors to spare";
+#endif
+#endif
+  std::string big;
+  while (big.size() < (9u << 20)) big += "big cat\r\n" + std::string(1 << 20, 'x') + "\r\n";
+  AddFile("a.txt", "a cat\r\n");
+  AddFile("big.txt", big);
+  AddFile("c.txt", "c cat\r\n");
+  behavior.Target(u"cat");
+  ToResultsFile("out.txt", false);
+  TheScanTuning().threads = 1;
+  std::string found = "a cat\r\n";
+  for (int i = 0; i < 9; ++i) found += "big cat\r\n";
+  found += "c cat\r\n";
+  const std::string tooMany = ": Error 67, Too many files\n";
+  const struct {
+    int limit;
+    bool toFile;
+    std::string report;  // total, box, messages
+  } cases[] = {
+      {3, false,
+       "0\n" + Name("a.txt") + tooMany + Name("big.txt") + tooMany + Name("c.txt") + tooMany},
+      {4, false, "11\n" + found},
+      {4, true, "0\nError 67 ( Too many files) attepting to open <" + Name("out.txt") + "\n"},
+      {5, true, "11\n" + found},
+      {6, true, "11\n" + found},
+      {8, true, "11\n" + found},
+  };
+  for (const auto& c : cases) {
+    behavior.OutputToFile(c.toFile ? True : False);
+    dir.Write("out.txt", "");
+    box.SetText(u"");
+    desktop.messages.clear();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      rlimit limit{};
+      getrlimit(RLIMIT_NOFILE, &limit);
+      const rlim_t before = limit.rlim_cur;
+      limit.rlim_cur = static_cast<rlim_t>(c.limit);
+      setrlimit(RLIMIT_NOFILE, &limit);
+      const Integer total = Tolva(behavior, &box);
+      limit.rlim_cur = before;
+      setrlimit(RLIMIT_NOFILE, &limit);
+      std::string got = std::to_string(total) + "\n" + Box();
+      for (const std::string& message : desktop.Texts()) got += message + "\n";
+      dir.Write("report.txt", got);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.limit << " descriptors";
+    EXPECT_EQ(dir.Read("report.txt"), c.report) << c.limit << " descriptors";
+    EXPECT_EQ(dir.Read("out.txt"), c.toFile && c.limit >= 5 ? found : "")
+        << c.limit << " descriptors";
+  }
+}
+
 // In an address space too small for a view of a file, the file is read instead: a file of the
 // size from which files are viewed searches as any other, on one thread and where its parts
 // would be searched on several (whose threads do not fit either).
