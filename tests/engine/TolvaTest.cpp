@@ -234,6 +234,16 @@ TEST_F(Tolva_, ResultsFileThatIsASearchedFileIsNeverOverwritten) {
     EXPECT_TRUE(behavior.FileToSearch().empty()) << c.what << ": nothing was searched";
     EXPECT_FALSE(FileIsOpen(2)) << c.what;
   }
+  // At the end of a long list, which threads look at together.
+  Reset();
+  const Text other = dir.Write("b.txt", "cat 3\r\n");
+  for (int i = 0; i < 5000; ++i) behavior.FileAdd(other);
+  AddFile("a.txt", bytes);
+  behavior.Target(u"cat");
+  ToResultsFile("a.txt", false);
+  EXPECT_EQ(Tolva(behavior, &box), 0);
+  EXPECT_EQ(desktop.Texts().size(), 1u);
+  EXPECT_EQ(dir.Read("a.txt"), bytes);
   // Another file of the same size and time is another file: it is overwritten.
   Reset();
   AddFile("a.txt", bytes);
