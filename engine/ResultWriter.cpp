@@ -1,7 +1,12 @@
 #include "ResultWriter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <new>
+#include <thread>
+#include <vector>
 
+#include "BlockSource.h"
 #include "Desktop.h"
 #include "File.h"
 #include "Files.h"
@@ -54,13 +59,31 @@ void ShowUnopenable(const clsBehavior& behavior, const RuntimeError& e) {
          MsgButtons::OK, MsgIcon::Critical, u"oops");
 }
 
-// Whether the results file is one of the files to search, however either name is spelled.
+// Whether the results file is one of the files to search, however either name is spelled. A
+// long list is looked at by the search's threads at once: each name costs a call of the system.
 bool ResultsFileIsSearched(const clsBehavior& behavior) {
   const platform::FileIdentity results(behavior.OutputFile());
   if (!results.Exists()) return false;
-  for (const Text& name : behavior.Files())
-    if (results.SameAs(name)) return true;
-  return false;
+  const std::vector<Text>& files = behavior.Files();
+  std::atomic<bool> found{false};
+  auto look = [&](std::size_t from, std::size_t step) {
+    for (std::size_t i = from; i < files.size() && !found.load(std::memory_order_relaxed);
+         i += step)
+      if (results.SameAs(files[i])) found = true;
+  };
+  constexpr std::size_t kNamesPerThread = 1024;
+  const std::size_t threads =
+      std::min<std::size_t>(SearchThreads(), files.size() / kNamesPerThread + 1);
+  std::vector<std::thread> helpers;
+  bool alone = false;  // a thread that cannot be had: every name is looked at here as well
+  try {
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(look, t, threads);
+  } catch (...) {
+    alone = true;
+  }
+  look(0, alone ? 1 : threads);
+  for (std::thread& helper : helpers) helper.join();
+  return found;
 }
 
 }  // namespace
@@ -101,7 +124,16 @@ bool SearchRun::Start() {
       ShowUnopenable(behavior_, RuntimeError(Err::PathFileAccessError));
       return false;
     }
-    if (overwrite && FileExists(behavior_.OutputFile()) != False) FileKill(behavior_.OutputFile());
+    if (overwrite && FileExists(behavior_.OutputFile()) != False) {
+      // Another user's file in a shared directory is not ours to delete either.
+      try {
+        platform::CheckSharedDirectoryRules(behavior_.OutputFile());
+      } catch (const RuntimeError& e) {
+        ShowUnopenable(behavior_, e);
+        return false;
+      }
+      FileKill(behavior_.OutputFile());
+    }
     try {
       FileOpen(kResultsFile, behavior_.OutputFile(), OpenMode::Append);
     } catch (const RuntimeError& e) {

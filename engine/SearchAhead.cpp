@@ -1,11 +1,11 @@
 #include "SearchAhead.h"
 
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <system_error>
 
 #include "BlockSource.h"
+#include "File.h"
 #include "ResultWriter.h"
 #include "SystemFile.h"
 
@@ -21,10 +21,7 @@ std::size_t SizeOf(const FileRecord& r) {
 }
 
 // The same file, by identity (its device and number), however the names are spelled.
-bool SameFile(const Text& a, const Text& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec) && !ec;
-}
+bool SameFile(const Text& a, const Text& b) { return platform::FileIdentity(a).SameAs(b); }
 
 class Recorder : public QualifiedLines {
  public:

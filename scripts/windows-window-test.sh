@@ -22,6 +22,15 @@ echo "The window's search"
 start_wine "$WIN_BUILD/bin/tolva.exe"
 tolva=$started
 main=$(window_id Tolva)
+# The window's icon, as Wine hands it to the desktop: the project's, in 32 and 16 pixels, each
+# "width height" and the colours of the lens's middle and of a clear corner.
+icons=$(xprop -id "$main" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*=//; s/,/ /g' |
+  awk '{ for (i = 1; i <= NF; i += 2 + $i * $(i + 1)) {
+           w = $i; h = $(i + 1); p = i + 2
+           printf "%d %d %x %x\n", w, h, $(p + int(h * 28 / 48) * w + int(w * 28 / 48)),
+             $(p + int(h * 2 / 48) * w + int(w * 46 / 48)) } }')
+[ "$icons" = $'32 32 ffaad7ff 0\n16 16 ffaad7ff 0' ] || fail "the window's icon is not Tolva's: $icons"
+echo "The window has Tolva's icon"
 search_in_window "$main" needle "$work/files/a.txt"
 shown=$(probe show window Tolva 10) || fail "the probe found no main window: $(tail -n5 "$work/wine.log")"
 results=$(printf 'Edit: %s\n%s\n%s\n' "$(windows_path "$work/files/a.txt")" "The needle is here." \

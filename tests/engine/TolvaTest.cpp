@@ -235,6 +235,16 @@ TEST_F(Tolva_, ResultsFileThatIsASearchedFileIsNeverOverwritten) {
     EXPECT_TRUE(behavior.FileToSearch().empty()) << c.what << ": nothing was searched";
     EXPECT_FALSE(FileIsOpen(2)) << c.what;
   }
+  // At the end of a long list, which threads look at together.
+  Reset();
+  const Text other = dir.Write("b.txt", "cat 3\r\n");
+  for (int i = 0; i < 5000; ++i) behavior.FileAdd(other);
+  AddFile("a.txt", bytes);
+  behavior.Target(u"cat");
+  ToResultsFile("a.txt", false);
+  EXPECT_EQ(Tolva(behavior, &box), 0);
+  EXPECT_EQ(desktop.Texts().size(), 1u);
+  EXPECT_EQ(dir.Read("a.txt"), bytes);
   // Another file of the same size and time is another file: it is overwritten.
   Reset();
   AddFile("a.txt", bytes);
@@ -280,7 +290,11 @@ TEST_F(Tolva_, ResultsFileThatAStrangerPreparedIsUnusable) {
   ASSERT_TRUE(
       stranger::Run({"install", "-m", "666", "/dev/null", (shared / "Tolva0002.txt").string()}));
   ASSERT_TRUE(stranger::Run({"ln", "-s", theirs.string(), (shared / "mydir").string()}));
-  for (const char* leaf : {"Tolva0001.txt", "Tolva0002.txt", "mydir/Tolva0001.txt"}) {
+  dir.Write("theirs.txt", "theirs\r\n");
+  ASSERT_TRUE(stranger::Run(
+      {"install", "-m", "666", dir.Str("theirs.txt"), (shared / "Tolva0003.txt").string()}));
+  for (const char* leaf :
+       {"Tolva0001.txt", "Tolva0002.txt", "Tolva0003.txt", "mydir/Tolva0001.txt"}) {
     Reset();
     AddFile("a.txt", "cat\r\n");
     behavior.Target(u"cat");
@@ -293,6 +307,8 @@ TEST_F(Tolva_, ResultsFileThatAStrangerPreparedIsUnusable) {
     EXPECT_TRUE(behavior.FileToSearch().empty()) << leaf;
   }
   EXPECT_EQ(fs::file_size(shared / "Tolva0002.txt"), 0u);
+  EXPECT_EQ(TempDir::ReadFile(shared / "Tolva0003.txt"), "theirs\r\n")
+      << "neither deleted nor written";
   EXPECT_TRUE(fs::is_empty(theirs));
 }
 #endif
