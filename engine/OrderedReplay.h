@@ -29,7 +29,7 @@ class OrderedReplay {
   // what is held leaves room for more (the index the run is at is given at once); nothing when
   // every index is taken or the replay has stopped.
   std::optional<std::size_t> Claim() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock = Lock();
     Wait(lock, [&] { return stop_ || next_ >= slots_.size() || held_ < cap_ || next_ == at_; });
     if (stop_ || next_ >= slots_.size()) return std::nullopt;
     return next_++;
@@ -39,7 +39,7 @@ class OrderedReplay {
   // worker whose slot goes on waits here while more than the cap is held, unless the run is at
   // its slot. False when the replay has stopped: the worker ends.
   bool Put(std::size_t i, Batch batch, std::size_t bytes, bool last) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock = Lock();
     if (stop_) return false;
     Slot& slot = slots_[i];
     slot.batches.emplace_back(std::move(batch), bytes);
@@ -53,7 +53,7 @@ class OrderedReplay {
   // For the run: the next batch of slot i, waiting for it; nothing once the slot is complete and
   // every batch of it taken. The run is at slot i from then on.
   std::optional<Batch> Take(std::size_t i) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock = Lock();
     if (at_ != i) {
       at_ = i;
       if (workersWait_) room_.notify_all();
@@ -84,6 +84,14 @@ class OrderedReplay {
     std::deque<std::pair<Batch, std::size_t>> batches;
     bool complete = false;
   };
+
+  // The lock is held only for a few moves: a thread that finds it taken tries again for a
+  // moment before it sleeps, which spares the sleep and the wake-up in the system.
+  std::unique_lock<std::mutex> Lock() {
+    for (int tries = 0; tries < 100; ++tries)
+      if (mutex_.try_lock()) return std::unique_lock<std::mutex>(mutex_, std::adopt_lock);
+    return std::unique_lock<std::mutex>(mutex_);
+  }
 
   template <class Ready>
   void Wait(std::unique_lock<std::mutex>& lock, Ready ready) {
