@@ -7,6 +7,7 @@
 //
 // Workers hand over whole batches and the run takes them whole: one lock per batch, not per
 // line, and a thread is woken only when it waits for what was just handed over.
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -25,14 +26,20 @@ class OrderedReplay {
 
   std::size_t Slots() const { return slots_.size(); }
 
-  // For a worker that takes indexes one after another: the next index nobody has taken, once
-  // what is held leaves room for more (the index the run is at is given at once); nothing when
-  // every index is taken or the replay has stopped.
-  std::optional<std::size_t> Claim() {
+  // For a worker that takes indexes one after another: the next indexes nobody has taken (up to
+  // most of them, one after another), once what is held leaves room for more (the index the run
+  // is at is given at once, alone); nothing when every index is taken or the replay has stopped.
+  struct Claimed {
+    std::size_t first, count;
+  };
+  std::optional<Claimed> Claim(std::size_t most = 1) {
     std::unique_lock<std::mutex> lock = Lock();
     Wait(lock, [&] { return stop_ || next_ >= slots_.size() || held_ < cap_ || next_ == at_; });
     if (stop_ || next_ >= slots_.size()) return std::nullopt;
-    return next_++;
+    const std::size_t count = held_ < cap_ ? std::min(most, slots_.size() - next_) : 1;
+    const Claimed claimed{next_, std::max<std::size_t>(count, 1)};
+    next_ += claimed.count;
+    return claimed;
   }
 
   // Hands a batch of slot i to the run, bytes its size; last: the slot is complete with it. A

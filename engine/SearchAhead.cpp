@@ -1,5 +1,6 @@
 #include "SearchAhead.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -51,6 +52,9 @@ SearchAhead::SearchAhead(SearchRun& run, Integer count, unsigned threads)
   replay_ =
       std::make_unique<OrderedReplay<FileRecord>>(static_cast<std::size_t>(count), kBufferedLimit);
   const unsigned n = std::min<unsigned>(threads, static_cast<unsigned>(count));
+  // A long list is taken a few entries at a time, so that the workers meet at the lock less
+  // often, yet every worker has its share to the end.
+  chunk_ = std::clamp<std::size_t>(static_cast<std::size_t>(count) / (std::size_t{n} * 16), 1, 16);
   // Workers take the entries one after another: as many as the system gives serve.
   try {
     for (unsigned t = 0; t < n; ++t) workers_.emplace_back(&SearchAhead::Work, this);
@@ -70,10 +74,12 @@ FileRecord SearchAhead::Take(Integer i) {
 
 void SearchAhead::Work() {
   ThreadBuffer buffer;
-  while (std::optional<std::size_t> i = replay_->Claim()) {
-    FileRecord record = Search(*i);
-    const std::size_t size = SizeOf(record);
-    if (!replay_->Put(*i, std::move(record), size, true)) return;
+  while (std::optional<OrderedReplay<FileRecord>::Claimed> claimed = replay_->Claim(chunk_)) {
+    for (std::size_t i = claimed->first; i < claimed->first + claimed->count; ++i) {
+      FileRecord record = Search(i);
+      const std::size_t size = SizeOf(record);
+      if (!replay_->Put(i, std::move(record), size, true)) return;
+    }
   }
 }
 

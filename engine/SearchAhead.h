@@ -53,5 +53,6 @@ class SearchAhead {
   Text resultsFile_;                // empty unless results go to a file
 
   std::unique_ptr<OrderedReplay<FileRecord>> replay_;
+  std::size_t chunk_ = 1;  // entries a worker takes at once
   std::vector<std::thread> workers_;
 };
