@@ -1,11 +1,11 @@
 #include "SearchAhead.h"
 
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <system_error>
 
 #include "BlockSource.h"
+#include "File.h"
 #include "ResultWriter.h"
 #include "SystemFile.h"
 
@@ -21,10 +21,7 @@ std::size_t SizeOf(const FileRecord& r) {
 }
 
 // The same file, by identity (its device and number), however the names are spelled.
-bool SameFile(const Text& a, const Text& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec) && !ec;
-}
+bool SameFile(const Text& a, const Text& b) { return platform::FileIdentity(a).SameAs(b); }
 
 class Recorder : public QualifiedLines {
  public:
@@ -47,21 +44,12 @@ class Recorder : public QualifiedLines {
 
 }  // namespace
 
-unsigned SearchThreads() {
-  const unsigned tuned = TheScanTuning().threads;
-  return tuned ? tuned : std::max(1u, std::thread::hardware_concurrency());
-}
-
-SearchAhead::SearchAhead(clsBehavior& behavior, const Needle& needle, Integer count,
-                         unsigned threads)
-    : needle_(needle), settings_(ScanSettings::Of(behavior)) {
+SearchAhead::SearchAhead(SearchRun& run, Integer count, unsigned threads)
+    : needle_(run.TheNeedle()), settings_(run.Settings().scan), names_(run.Behavior().Files()) {
   if (threads < 2 || count < 2) return;
-  names_.reserve(static_cast<std::size_t>(count));
-  // The counter is wider than a list position: a list of 32,767 entries ends past the last.
-  for (int i = 1; i <= count; ++i) names_.push_back(behavior.FileGet(static_cast<Integer>(i)));
-  if (behavior.OutputToFile() != False) resultsFile_ = behavior.OutputFile();
-  records_.resize(names_.size());
-  ready_.assign(names_.size(), false);
+  if (run.Settings().toFile) resultsFile_ = run.Behavior().OutputFile();
+  replay_ =
+      std::make_unique<OrderedReplay<FileRecord>>(static_cast<std::size_t>(count), kBufferedLimit);
   const unsigned n = std::min<unsigned>(threads, static_cast<unsigned>(count));
   // Workers take the entries one after another: as many as the system gives serve.
   try {
@@ -71,47 +59,21 @@ SearchAhead::SearchAhead(clsBehavior& behavior, const Needle& needle, Integer co
 }
 
 SearchAhead::~SearchAhead() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  if (replay_) replay_->Stop();
   for (std::thread& worker : workers_) worker.join();
 }
 
 FileRecord SearchAhead::Take(Integer i) {
-  const auto index = static_cast<std::size_t>(i);
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return ready_[index]; });
-  FileRecord record = std::move(records_[index]);
-  records_[index] = FileRecord{};
-  buffered_ -= SizeOf(record);
-  taken_ = index + 1;
-  changed_.notify_all();
-  return record;
+  std::optional<FileRecord> record = replay_->Take(static_cast<std::size_t>(i));
+  return record ? std::move(*record) : FileRecord{};
 }
 
 void SearchAhead::Work() {
   ThreadBuffer buffer;
-  for (;;) {
-    std::size_t i;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      // The entry the run waits for is always taken on, whatever is buffered.
-      changed_.wait(lock, [&] {
-        return stop_ || next_ >= names_.size() || buffered_ < kBufferedLimit || next_ == taken_;
-      });
-      if (stop_ || next_ >= names_.size()) return;
-      i = next_++;
-    }
-    FileRecord record = Search(i);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      buffered_ += SizeOf(record);
-      records_[i] = std::move(record);
-      ready_[i] = true;
-    }
-    changed_.notify_all();
+  while (std::optional<std::size_t> i = replay_->Claim()) {
+    FileRecord record = Search(*i);
+    const std::size_t size = SizeOf(record);
+    if (!replay_->Put(*i, std::move(record), size, true)) return;
   }
 }
 

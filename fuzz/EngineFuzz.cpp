@@ -1,7 +1,7 @@
 // The search over any file bytes and any settings gives what the line rules as written give: the
 // same total, the same results, the same messages, whether the file is read or viewed in place,
 // in blocks of any size, with every set of instructions the processor has, searched in its turn
-// or ahead on a worker thread.
+// or ahead on a worker thread, with lines short and longer than what is kept of a line.
 #include <cstdint>
 
 #include "BlockSource.h"
@@ -35,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Two files are searched ahead on worker threads and replayed in their order; short enough
   // that their totals together stay countable.
   const bool askTwo = in.Pick(2);
-  const std::string bytes = in.Rest();
+  std::string bytes = in.Rest();
+  // A quarter of the inputs are repeated beyond the longest line that is kept whole, so that a
+  // qualifying line goes to the results in pieces (in blocks that keep the run quick).
+  if (flags >> 4 >= 12 && block >= 64 && !bytes.empty()) {
+    const std::string once = bytes;
+    while (bytes.size() < 40000) bytes += once;
+  }
   const bool twoFiles = askTwo && bytes.size() <= 16383;
 
   std::vector<Text> names;

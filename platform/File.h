@@ -97,6 +97,11 @@ class FileIdentity {
   [[maybe_unused]] std::uint64_t time_ = 0;
 };
 
+// Raises what an open for writing would raise for the rules of shared directories (75 for a link,
+// file or FIFO of another user, see File), without opening or making anything. POSIX only: on
+// Windows it does nothing.
+void CheckSharedDirectoryRules(const Text& name);
+
 // The name of the file that writing to a name reaches: a link in its last part followed as the
 // opens for writing follow it (on POSIX only where the kernel's protected rule would), the name
 // itself when that is no link. 75 for a link that is not to be followed.

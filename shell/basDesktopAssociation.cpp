@@ -1,77 +1,44 @@
 #include "basDesktopAssociation.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <system_error>
 #include <vector>
 
 #include "DesktopEnvironment.h"
+#include "FileSystem.h"
+#include "RuntimeError.h"
 #include "System.h"
 #include "Text.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// The new content goes to a file of its own, created afresh (never through a planted link),
-// and takes the old one's place only when it is complete. A link at the target is followed, so
-// a mimeapps.list kept elsewhere and linked in stays where it is. A file replaced keeps its
-// permissions (a private one is never readable by others, not even for a moment).
-bool ReplaceFile(const fs::path& target, const std::string& content) {
-  std::error_code ec;
-  fs::path real = target;
-  if (fs::is_symlink(target, ec)) {
-    real = fs::weakly_canonical(target, ec);
-    if (ec) return false;
-  }
-  const fs::file_status old = fs::status(real, ec);
-  const bool replacing = fs::is_regular_file(old);
-  std::random_device random;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    fs::path temporary = real;
-    temporary += ".tolva-" + std::to_string(random()) + ".tmp";
-#ifdef _WIN32
-    std::FILE* f = _wfopen(temporary.c_str(), L"wbx");
-#else
-    std::FILE* f = std::fopen(temporary.c_str(), "wbx");
-#endif
-    if (!f) {
-      if (fs::exists(fs::symlink_status(temporary, ec))) continue;
-      return false;
-    }
-    bool kept = true;
-    if (replacing) {
-      fs::permissions(temporary, old.permissions(), ec);
-      kept = !ec;
-    }
-    bool written = kept && std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    written = std::fclose(f) == 0 && written;
-    if (written) fs::rename(temporary, real, ec);
-    if (!written || ec) {
-      fs::remove(temporary, ec);
-      return false;
-    }
+// The new content takes the old one's place only when it is complete (platform::ReplaceFile). A
+// link at the target is followed, so a mimeapps.list kept elsewhere and linked in stays where it
+// is.
+bool ReplaceFile(const Text& target, const std::string& content) {
+  Text real = target;
+  if (platform::IsSymbolicLink(target) && !platform::ResolveLinks(target, real)) return false;
+  try {
+    platform::ReplaceFile(real, content);
     return true;
+  } catch (const RuntimeError&) {
+    return false;
   }
-  return false;
 }
 
 // The whole file, or false when it exists but cannot be read (an absent one reads as empty).
-bool ReadWhole(const fs::path& path, std::string& content) {
-  std::error_code ec;
+bool ReadWhole(const Text& name, std::string& content) {
   content.clear();
-  fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) return ec == std::errc::no_such_file_or_directory || !ec;
-  if (!fs::is_regular_file(status)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const platform::NameStatus status = platform::StatusOf(name);
+  if (!status.exists) return status.missing;
+  if (status.kind != platform::FileKind::Regular) return false;
+  try {
+    content = platform::ReadWholeFile(name);
+    return true;
+  } catch (const RuntimeError&) {
+    return false;
+  }
 }
 
 // Entry files are UTF-8: a name with bytes of no valid sequence cannot be written in one.
@@ -236,28 +203,27 @@ std::string DesktopExecProgram(const Text& program, const Text& dataHome, bool& 
   if (platform::PathSeparator() != u'/') return DesktopExecArgument(program);
   // The link is made afresh beside its place and then takes it, so that it always leads to the
   // program that registered last, whatever was there.
-  std::error_code ec;
-  const fs::path dir = platform::NativePath(dataHome) / "tolva";
-  const fs::path link = dir / "tolva";
-  const std::string linkText = ToUtf8(platform::PathText(link));
-  fs::create_directories(dir, ec);
+  const Text dir = platform::JoinPath(dataHome, u"tolva");
+  const Text link = platform::JoinPath(dir, u"tolva");
+  const std::string linkText = ToUtf8(link);
+  platform::MakeDirectories(dir);
   std::random_device random;
   ok = false;
   for (int attempt = 0; attempt < 8 && !ok; ++attempt) {
-    const fs::path temporary = dir / ("tolva." + std::to_string(random()) + ".tmp");
-    fs::create_symlink(platform::NativePath(program), temporary, ec);
-    if (ec) {
-      if (ec == std::errc::file_exists) continue;
+    const Text temporary = platform::JoinPath(
+        dir, u"tolva." + DecimalText(static_cast<std::int64_t>(random())) + u".tmp");
+    bool taken = false;
+    if (!platform::MakeSymbolicLink(program, temporary, taken)) {
+      if (taken) continue;
       break;
     }
-    fs::rename(temporary, link, ec);
-    ok = !ec;
-    if (!ok) fs::remove(temporary, ec);
+    ok = platform::RenameFile(temporary, link);
+    if (!ok) platform::DiscardFile(temporary);
     break;
   }
   // Without its link the program is named as it is, which the openers that unquote still take.
   if (!ok) return DesktopExecArgument(program);
-  return PlainInExec(linkText) ? linkText : DesktopExecArgument(platform::PathText(link));
+  return PlainInExec(linkText) ? linkText : DesktopExecArgument(link);
 }
 
 bool CreateDesktopAssociation(const Text& extension, const Text& executable) {
@@ -266,21 +232,23 @@ bool CreateDesktopAssociation(const Text& extension, const Text& executable) {
   const Text program = ProgramPath(executable);
   if (!ValidUtf8(program) || !ValidUtf8(extension)) return false;
   const std::string type = ToUtf8(kOptionsMimeType), entry = ToUtf8(kDesktopEntryName);
-  const fs::path data = platform::NativePath(dataText), config = platform::NativePath(configText);
-  const fs::path mime = data / "mime", applications = data / "applications";
-  const fs::path listPath = config / "mimeapps.list";
-  std::error_code ec;
-  fs::create_directories(mime / "packages", ec);
-  fs::create_directories(applications, ec);
-  fs::create_directories(config, ec);
-  bool ok = ReplaceFile(mime / "packages" / "tolva.xml", MimeTypeXml(type, ToUtf8(extension)));
+  const Text mime = platform::JoinPath(dataText, u"mime");
+  const Text packages = platform::JoinPath(mime, u"packages");
+  const Text applications = platform::JoinPath(dataText, u"applications");
+  const Text listPath = platform::JoinPath(configText, u"mimeapps.list");
+  platform::MakeDirectories(packages);
+  platform::MakeDirectories(applications);
+  platform::MakeDirectories(configText);
+  bool ok =
+      ReplaceFile(platform::JoinPath(packages, u"tolva.xml"), MimeTypeXml(type, ToUtf8(extension)));
   bool linked = true;
   const std::string exec = DesktopExecProgram(program, dataText, linked);
-  ok = ReplaceFile(applications / entry, DesktopEntry(exec, type)) && linked && ok;
+  ok = ReplaceFile(platform::JoinPath(applications, kDesktopEntryName), DesktopEntry(exec, type)) &&
+       linked && ok;
   std::string list;
   ok = ReadWhole(listPath, list) &&
        ReplaceFile(listPath, WithDefaultApplication(list, type, entry)) && ok;
-  ok = Rebuilt(u"update-mime-database", FromUtf8(mime.string())) && ok;
-  ok = Rebuilt(u"update-desktop-database", FromUtf8(applications.string())) && ok;
+  ok = Rebuilt(u"update-mime-database", mime) && ok;
+  ok = Rebuilt(u"update-desktop-database", applications) && ok;
   return ok;
 }

@@ -200,8 +200,8 @@ int OpenDirectory(int from, const std::string& path, int& links) {
 // settings are, in every part of the name: see OpenDirectory and MayUse. A missing file is made
 // with O_EXCL, so that nothing planted under its name between the look and the open is opened;
 // a name that changes between them is looked at again. With O_EXCL in flags a link is never
-// followed.
-int OpenForWriting(const std::string& path, int flags) {
+// followed. With lookOnly nothing is opened or made: 0 where the open would go ahead.
+int OpenForWriting(const std::string& path, int flags, bool lookOnly = false) {
   Split split = SplitName(path);
   // A name that ends in a directory opens as one, and is refused as one.
   if (split.leaf.empty() || split.leaf == "." || split.leaf == "..")
@@ -218,6 +218,7 @@ int OpenForWriting(const std::string& path, int flags) {
     struct stat entry {};
     if (fstatat(dir.get(), split.leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT || !(flags & O_CREAT)) return -1;
+      if (lookOnly) return 0;
       const int fd = openat(dir.get(), split.leaf.c_str(), flags | O_EXCL | O_NOFOLLOW, 0666);
       if (fd >= 0 || errno != EEXIST || exclusive) return fd;
       continue;  // made by someone else meanwhile
@@ -229,6 +230,7 @@ int OpenForWriting(const std::string& path, int flags) {
     if (!S_ISLNK(entry.st_mode)) {
       if ((S_ISREG(entry.st_mode) || S_ISFIFO(entry.st_mode)) && !MayUse(dir.get(), entry))
         return -1;
+      if (lookOnly) return 0;
       const int fd = openat(dir.get(), split.leaf.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW);
       if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP) continue;  // gone, or now a link
@@ -300,8 +302,10 @@ File::File(const Text& name, Access access) {
     if (access == Access::Output && ftruncate(fd, 0) != 0) Raise(WriteErrorNumber(errno));
   }
   // A searched file is read from its beginning to its end: a larger read-ahead window keeps
-  // the disk ahead of the scan when the file is not in memory.
-  if (access == Access::Read && kind_ == FileKind::Regular)
+  // the disk ahead of the scan when the file is not in memory. A file within the system's usual
+  // read-ahead (128 KiB) is read in one go and gains nothing from it.
+  constexpr off_t kUsualReadAhead = 128 << 10;
+  if (access == Access::Read && kind_ == FileKind::Regular && st.st_size > kUsualReadAhead)
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   // Writes may take their time. Reads never wait: a regular file's never do, and one that tells
   // a length of 0 and never ends (/proc/kmsg) is refused where a read would wait for more.
@@ -466,6 +470,11 @@ void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text&
       continue;
     unlinkat(dir.get(), name.c_str(), 0);
   }
+}
+
+void CheckSharedDirectoryRules(const Text& name) {
+  const std::string path = NativeName(name, Err::PathFileAccessError);
+  if (OpenForWriting(path, O_WRONLY | O_CREAT, true) < 0) Raise(OpenErrorNumber(errno, path));
 }
 
 Text WrittenFileName(const Text& name) {

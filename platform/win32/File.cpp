@@ -294,6 +294,8 @@ void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text&
   FindClose(listing);
 }
 
+void CheckSharedDirectoryRules(const Text&) {}
+
 Text WrittenFileName(const Text& name) {
   const std::filesystem::path path = NativePath(name);
   std::error_code ec;
