@@ -49,7 +49,8 @@ std::string ReadWholeFile(const Text& name);
 
 // Replaces a file's content, or makes the file, safely. The bytes go to a new file beside it,
 // made by this call alone (never through a link: the target's name, its last part cut to 64
-// characters, then "." and a number and ".tmp"), which is given the permissions of the file it
+// characters, then "." and a number and ".tmp"; what a killed replacement of the same file left
+// under such a name goes first), which is given the permissions of the file it
 // replaces before anything is written (a private file is never readable by others, not even for a
 // moment) and takes the target's place only when complete. A failure after the new file was made
 // removes it and raises the program's error for it (75 when the permissions or the place cannot be
