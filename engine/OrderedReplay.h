@@ -3,7 +3,9 @@
 // file of a list, a part of one file), each filled batch by batch by the one worker that has
 // taken its index, and emptied by the run, one slot after the other. The batches held at once
 // stay below a cap, so that memory stays flat whatever the results; the slot the run is at is
-// never held back, so the run always moves on. A stop ends the workers' waiting.
+// held back only by what it holds itself, which the run is taking, so the run always moves on
+// and memory stays flat also while one slot (a very long line) is handed over. A stop ends the
+// workers' waiting.
 //
 // Workers hand over whole batches and the run takes them whole: one lock per batch, not per
 // line, and a thread is woken only when it waits for what was just handed over.
@@ -43,8 +45,9 @@ class OrderedReplay {
   }
 
   // Hands a batch of slot i to the run, bytes its size; last: the slot is complete with it. A
-  // worker whose slot goes on waits here while more than the cap is held, unless the run is at
-  // its slot. False when the replay has stopped: the worker ends.
+  // worker whose slot goes on waits here while more than the cap is held, or, when the run is at
+  // its slot, while its slot holds more than the cap. False when the replay has stopped: the
+  // worker ends.
   bool Put(std::size_t i, Batch batch, std::size_t bytes, bool last) {
     std::unique_lock<std::mutex> lock = Lock();
     if (stop_) return false;
@@ -52,8 +55,10 @@ class OrderedReplay {
     slot.batches.emplace_back(std::move(batch), bytes);
     slot.complete = last;
     held_ += bytes;
+    slot.held += bytes;
     if (runWaits_ && at_ == i) ready_.notify_one();
-    if (!last) Wait(lock, [&] { return stop_ || held_ <= cap_ || at_ == i; });
+    if (!last)
+      Wait(lock, [&] { return stop_ || held_ <= cap_ || (at_ == i && slot.held <= cap_); });
     return !stop_;
   }
 
@@ -75,7 +80,8 @@ class OrderedReplay {
     std::pair<Batch, std::size_t> front = std::move(slot.batches.front());
     slot.batches.pop_front();
     held_ -= front.second;
-    if (workersWait_ && held_ <= cap_) room_.notify_all();
+    slot.held -= front.second;
+    if (workersWait_ && (held_ <= cap_ || slot.held <= cap_)) room_.notify_all();
     return std::move(front.first);
   }
 
@@ -89,6 +95,7 @@ class OrderedReplay {
  private:
   struct Slot {
     std::deque<std::pair<Batch, std::size_t>> batches;
+    std::size_t held = 0;  // bytes of its batches not yet taken
     bool complete = false;
   };
 
