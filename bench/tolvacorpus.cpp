@@ -6,6 +6,10 @@
 //                                                     text, each within its first 30,000 bytes
 //   tolvacorpus --small <dir> [files=30000] [seed]    LF files of 2 to 20 KiB, 30 with the
 //                                                     text; their names go to <dir>/list.txt
+//   tolvacorpus --tiny <dir> [files=300000] [seed]    LF files of 40 to 400 bytes, one in
+//                                                     10,000 with the text, 1,000 to a folder;
+//                                                     their names go to ten lists
+//                                                     <dir>/list0.txt ... list9.txt
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +219,32 @@ int Small(const char* dir, unsigned long files, std::uint64_t seed) {
   return 0;
 }
 
+int Tiny(const char* dir, unsigned long files, std::uint64_t seed) {
+  Text text(seed);
+  std::string lists[10];
+  unsigned long marked = 0;
+  for (unsigned long f = 0; f < files; ++f) {
+    char leaf[64];
+    std::snprintf(leaf, sizeof leaf, "t%03lu/%06lu.txt", f / 1000, f);
+    if (f % 1000 == 0) {
+      std::snprintf(leaf, sizeof leaf, "t%03lu", f / 1000);
+      std::filesystem::create_directories(std::string(dir) + "/" + leaf);
+      std::snprintf(leaf, sizeof leaf, "t%03lu/%06lu.txt", f / 1000, f);
+    }
+    const std::size_t size = 40 + text.random().Below(360);
+    const bool mark = f % 10000 == 5000;
+    marked += mark;
+    std::string bytes;
+    while (bytes.size() < size) bytes += text.ShortLine(mark && bytes.empty()) + "\n";
+    if (!WriteFile(std::string(dir) + "/" + leaf, bytes)) return 1;
+    lists[f * 10 / files] += std::string(dir) + "/" + leaf + "\n";
+  }
+  for (int l = 0; l < 10; ++l)
+    if (!WriteFile(std::string(dir) + "/list" + std::to_string(l) + ".txt", lists[l])) return 1;
+  std::printf("%s: %lu files of 40 to 400 bytes, %lu with the search text\n", dir, files, marked);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,12 +256,15 @@ int main(int argc, char** argv) {
     return Long(argv[2], number(3, 512), number(4, 1));
   if (argc >= 3 && !std::strcmp(argv[1], "--small"))
     return Small(argv[2], static_cast<unsigned long>(number(3, 30000)), number(4, 1));
+  if (argc >= 3 && !std::strcmp(argv[1], "--tiny"))
+    return Tiny(argv[2], static_cast<unsigned long>(number(3, 300000)), number(4, 1));
   if (argc < 2 || argv[1][0] == '-') {
     std::fprintf(stderr,
                  "usage: tolvacorpus <file> [megabytes=1024] [seed=1]\n"
                  "       tolvacorpus --dense <file> [seed=1]\n"
                  "       tolvacorpus --long <file> [megabytes=512] [seed=1]\n"
-                 "       tolvacorpus --small <dir> [files=30000] [seed=1]\n");
+                 "       tolvacorpus --small <dir> [files=30000] [seed=1]\n"
+                 "       tolvacorpus --tiny <dir> [files=300000] [seed=1]\n");
     return 2;
   }
   return Lines(argv[1], number(2, 1024) << 20, number(3, 1), 16000.0, "\r\n");

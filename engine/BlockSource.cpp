@@ -5,6 +5,7 @@
 
 #include "File.h"
 #include "RuntimeError.h"
+#include "System.h"
 
 // One buffer serves every file of every run on a thread, so that a list of many small files
 // costs no allocation per file.
@@ -147,6 +148,11 @@ ThreadBuffer::~ThreadBuffer() { CurrentBuffer() = previous_; }
 ScanTuning& TheScanTuning() {
   static ScanTuning tuning;
   return tuning;
+}
+
+unsigned SearchThreads() {
+  const unsigned tuned = TheScanTuning().threads;
+  return tuned ? tuned : platform::UsableProcessors();
 }
 
 std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView) {

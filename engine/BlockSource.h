@@ -27,6 +27,10 @@ struct ScanTuning {
 };
 ScanTuning& TheScanTuning();
 
+// The number of threads for a run: the tuning's, or as many as the processors the process may
+// run on (1: the run searches everything itself, with no worker thread).
+unsigned SearchThreads();
+
 struct ReadBuffer;
 // The buffer that the read sources of the thread that holds it read into, for as long as it is
 // held: every worker thread holds one while it runs, so that threads never share a buffer.

@@ -1,17 +1,15 @@
 #include "FileScan.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "Checked.h"
+#include "File.h"
 #include "LineSplitter.h"
+#include "OrderedReplay.h"
 #include "RuntimeError.h"
-#include "SearchAhead.h"
 
 namespace {
 
@@ -75,7 +73,9 @@ class FileTally : public LineCounts {
   }
   // Lines of the parts before the one being added.
   std::int64_t offset = 0;
-  Long Number(Long inPart) const { return settings_.numbered ? CheckedLong(inPart + offset) : 0; }
+  Long Number(std::int64_t inPart) const {
+    return settings_.numbered ? CheckedLong(inPart + offset) : 0;
+  }
 
  private:
   // The line qualifies before the total runs out.
@@ -102,27 +102,34 @@ class FileTally : public LineCounts {
   bool writing_ = false;  // the line in pieces goes to the sink
 };
 
-// One part of a file that is searched in parts: what its thread finds, handed to the run as it
-// comes, in order. The thread waits while the run has not taken enough of it, so that memory
-// stays flat whatever the results.
-struct Part {
+// One part of a file that is searched in parts: what its thread finds, handed to the run in
+// batches, in order.
+struct PartSpan {
   std::uint64_t begin = 0, end = 0;
-  struct Event {
-    // A line, or the beginning, a further piece or the end of a line in pieces.
-    enum class Kind { Line, Began, Piece, Ended } kind = Kind::Line;
-    LineCount count;
-    Long number = 0;
-    std::string text;  // of a qualifying line, when its text is wanted
-  };
-  std::deque<Event> events;
-  std::size_t bytes = 0;      // held in events
-  std::int64_t lineEnds = 0;  // when lines are numbered
-  std::optional<RuntimeError> error;
-  bool finished = false;
 };
 
-// What one part may hold before its thread waits for the run.
-constexpr std::size_t kPartHeld = 1 << 20;
+struct PartBatch {
+  struct Event {
+    // A line, or the beginning, a further piece or the end of a line in pieces.
+    enum class Kind { Line, Began, Piece, Ended } kind;
+    LineCount count;
+    std::int64_t number;  // in the part, counted from 1, when the run needs it
+    std::size_t end;      // where the event's bytes end in text
+  };
+  std::vector<Event> events;
+  std::string text;  // the bytes of the events, one after another
+  // In the last batch of a part: the line ends the part held (when counted) and what ended
+  // its search early.
+  std::int64_t lineEnds = 0;
+  std::optional<RuntimeError> error;
+
+  std::size_t Size() const { return sizeof *this + events.size() * sizeof(Event) + text.size(); }
+};
+
+// What the parts may hold at once before their threads wait for the run, and what one batch
+// gathers before it is handed over.
+constexpr std::size_t kPartsHeld = 8 << 20;
+constexpr std::size_t kPartBatch = 64 << 10;
 
 struct StopRecording {};
 
@@ -158,13 +165,26 @@ std::uint64_t Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t l
 
 class PartScan {
  public:
+  // counted: the parts count their lines, because they are numbered or because the file may
+  // hold more lines than can be numbered.
   PartScan(SystemFile& file, std::uint64_t length, unsigned count, const Needle& needle,
-           const ScanSettings& settings)
-      : file_(file), needle_(needle), settings_(settings), parts_(count) {
+           const ScanSettings& settings, bool counted)
+      : file_(file),
+        needle_(needle),
+        settings_(settings),
+        counted_(counted),
+        parts_(count),
+        replay_(count, kPartsHeld) {
     for (unsigned k = 0; k < count; ++k) {
       parts_[k].begin = k ? parts_[k - 1].end : 0;
       parts_[k].end = k + 1 == count ? length : Boundary(file, length / count * (k + 1), length);
       if (parts_[k].end < parts_[k].begin) parts_[k].end = parts_[k].begin;
+    }
+    // A last line without a line end is a line too.
+    if (counted_ && length > 0) {
+      std::uint8_t last = 0;
+      if (const auto* handle = dynamic_cast<const platform::File*>(&file))
+        openEnd_ = handle->ReadAt(length - 1, &last, 1) == 1 && last != '\r' && last != '\n';
     }
     // Every part needs its thread: without all of them the file is searched in one pass.
     try {
@@ -179,137 +199,138 @@ class PartScan {
   PartScan(const PartScan&) = delete;
   PartScan& operator=(const PartScan&) = delete;
 
-  // Adds the parts' lines in order, as one pass over the file would have added them.
-  void Add(FileTally& tally) {
-    for (Part& part : parts_) {
-      for (;;) {
-        Part::Event e;
-        {
-          std::unique_lock<std::mutex> lock(mutex_);
-          changed_.wait(lock, [&] { return !part.events.empty() || part.finished; });
-          if (part.events.empty()) break;
-          e = std::move(part.events.front());
-          part.events.pop_front();
-          part.bytes -= SizeOf(e);
+  // Adds the parts' lines in order, as one pass over the file would have added them: the same
+  // lines, the same total, and the overflow error (6) at the same line when the file holds more
+  // lines than can be numbered.
+  void Add(FileTally& tally, std::int64_t limit) {
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+      std::optional<RuntimeError> error;
+      std::int64_t lineEnds = 0;
+      while (std::optional<PartBatch> batch = replay_.Take(k)) {
+        std::size_t from = 0;
+        for (const PartBatch::Event& e : batch->events) {
+          const std::string_view bytes = std::string_view(batch->text).substr(from, e.end - from);
+          from = e.end;
+          switch (e.kind) {
+            case PartBatch::Event::Kind::Line:
+            case PartBatch::Event::Kind::Began:
+              if (counted_ && tally.offset + e.number > limit) Raise(Err::Overflow);
+              if (e.kind == PartBatch::Event::Kind::Line)
+                tally.Add(e.count, tally.Number(e.number), bytes);
+              else
+                tally.Begin(e.count, tally.Number(e.number), bytes);
+              break;
+            case PartBatch::Event::Kind::Piece:
+              tally.Piece(bytes);
+              break;
+            case PartBatch::Event::Kind::Ended:
+              tally.Ended(e.count);
+              break;
+          }
         }
-        changed_.notify_all();
-        switch (e.kind) {
-          case Part::Event::Kind::Line:
-            tally.Add(e.count, tally.Number(e.number), e.text);
-            break;
-          case Part::Event::Kind::Began:
-            tally.Begin(e.count, tally.Number(e.number), e.text);
-            break;
-          case Part::Event::Kind::Piece:
-            tally.Piece(e.text);
-            break;
-          case Part::Event::Kind::Ended:
-            tally.Ended(e.count);
-            break;
-        }
+        lineEnds = batch->lineEnds;
+        error = std::move(batch->error);
       }
-      if (part.error) throw *part.error;
-      tally.offset += part.lineEnds;
+      if (error) throw *error;
+      tally.offset += lineEnds;
+      if (counted_ && tally.offset + (k + 1 == parts_.size() && openEnd_ ? 1 : 0) > limit)
+        Raise(Err::Overflow);
     }
   }
 
  private:
   void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
+    replay_.Stop();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
   }
 
-  static std::size_t SizeOf(const Part::Event& e) { return sizeof e + e.text.size(); }
-
   class Recorder : public LineCounts {
    public:
-    Recorder(PartScan& scan, Part& part) : scan_(scan), part_(part) {}
+    Recorder(PartScan& scan, std::size_t k) : scan_(scan), k_(k) {}
     void Counted(const Line& line, const LineCount& count) override {
-      Part::Event e{Part::Event::Kind::Line, count, line.number, {}};
-      if (count.Qualifies(scan_.settings_.rules) && scan_.settings_.wantText)
-        e.text.assign(line.bytes);
-      Hand(std::move(e));
+      const bool text = count.Qualifies(scan_.settings_.rules) && scan_.settings_.wantText;
+      Record(PartBatch::Event::Kind::Line, count, line.number, text ? line.bytes : "");
       Stop(count);
     }
     void Began(const Line& line, const LineCount& count) override {
-      Hand({Part::Event::Kind::Began, count, line.number, std::string(line.bytes)});
+      Record(PartBatch::Event::Kind::Began, count, line.number, line.bytes);
     }
     void Piece(std::string_view bytes) override {
-      Hand({Part::Event::Kind::Piece, {}, 0, std::string(bytes)});
+      Record(PartBatch::Event::Kind::Piece, {}, 0, bytes);
     }
     void Ended(const LineCount& count) override {
-      Hand({Part::Event::Kind::Ended, count, 0, {}});
+      Record(PartBatch::Event::Kind::Ended, count, 0, {});
       Stop(count);
-    }
-
-   private:
-    void Hand(Part::Event e) {
-      std::unique_lock<std::mutex> lock(scan_.mutex_);
-      part_.bytes += SizeOf(e);
-      part_.events.push_back(std::move(e));
-      scan_.changed_.notify_all();
-      scan_.changed_.wait(lock, [&] { return part_.bytes <= kPartHeld || scan_.stop_; });
-      if (scan_.stop_) throw StopRecording{};
     }
     // Beyond this the file total runs out within what is handed over.
     void Stop(const LineCount& count) {
       accepted_ += count.accepted;
       if (accepted_ > kMaxTotal || count.beyondLimit) throw StopRecording{};
     }
+    void Record(PartBatch::Event::Kind kind, const LineCount& count, std::int64_t number,
+                std::string_view bytes) {
+      batch_.text.append(bytes);
+      batch_.events.push_back({kind, count, number, batch_.text.size()});
+      if (batch_.text.size() + batch_.events.size() * sizeof(PartBatch::Event) >= kPartBatch)
+        Hand(false);
+    }
+    void Hand(bool last) {
+      const std::size_t size = batch_.Size();
+      const bool going = scan_.replay_.Put(k_, std::move(batch_), size, last);
+      batch_ = PartBatch{};
+      if (!going) throw StopRecording{};
+    }
+    PartBatch& Batch() { return batch_; }
 
+   private:
     PartScan& scan_;
-    Part& part_;
+    const std::size_t k_;
+    PartBatch batch_;
     std::int64_t accepted_ = 0;
   };
 
   void Work(unsigned k) {
     ThreadBuffer buffer;
-    Part& part = parts_[k];
-    std::optional<RuntimeError> error;
-    std::int64_t lineEnds = 0;
+    const PartSpan& part = parts_[k];
+    Recorder recorder(*this, k);
     try {
       try {
-        Recorder recorder(*this, part);
-        std::unique_ptr<BlockSource> source =
-            OpenPartSource(file_, part.begin, part.end, TheScanTuning().partWindow);
-        if (!source) Raise(Err::DeviceIOError);
-        LineSplitter lines(*source, needle_, settings_.numbered, INT32_MAX, false);
-        CountLines(lines, needle_, settings_, recorder);
-        if (settings_.numbered) lineEnds = lines.LineEnds();
-      } catch (const std::bad_alloc&) {
-        Raise(Err::OutOfMemory);
+        try {
+          std::unique_ptr<BlockSource> source =
+              OpenPartSource(file_, part.begin, part.end, TheScanTuning().partWindow);
+          if (!source) Raise(Err::DeviceIOError);
+          LineSplitter lines(*source, needle_, counted_, INT32_MAX, false);
+          CountLines(lines, needle_, settings_, recorder);
+          if (counted_) recorder.Batch().lineEnds = lines.LineEnds();
+        } catch (const std::bad_alloc&) {
+          Raise(Err::OutOfMemory);
+        }
+      } catch (const StopRecording&) {
+      } catch (const RuntimeError& e) {
+        recorder.Batch().error = e;
       }
+      recorder.Hand(true);
     } catch (const StopRecording&) {
-    } catch (const RuntimeError& e) {
-      error = e;
+    } catch (const std::bad_alloc&) {
+      // No room even to say so: the run meets the part as given so far.
+      replay_.Put(k, PartBatch{}, 0, true);
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      part.error = error;
-      part.lineEnds = lineEnds;
-      part.finished = true;
-    }
-    changed_.notify_all();
   }
 
   SystemFile& file_;
   const Needle& needle_;
   const ScanSettings& settings_;
-  std::vector<Part> parts_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stop_ = false;
+  const bool counted_;
+  std::vector<PartSpan> parts_;
+  bool openEnd_ = false;
+  OrderedReplay<PartBatch> replay_;
   std::vector<std::thread> workers_;
 };
 
 }  // namespace
 
-ScanSettings ScanSettings::Of(clsBehavior& behavior) {
+ScanSettings ScanSettings::Of(const clsBehavior& behavior) {
   ScanSettings s;
   s.rules = MatchRules{behavior.MatchWholeWordsOnly() != False, behavior.MatchesPerLine()};
   s.numbered = behavior.DisplayLineNumbers() != False;
@@ -322,26 +343,24 @@ void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
   const ScanTuning& tuning = TheScanTuning();
   const std::uint64_t length = file.Length();
   FileTally tally(total_, anyQualified_, settings, sink);
-  // A large file: parts of it at once on several threads, with the effects of one pass. A file
-  // that may hold more lines than can be numbered is searched in one pass, which counts them.
+  // A file too short to hold more lines than can be numbered need not have them counted; one
+  // that tells no length may hold any number.
+  const bool mayPassLimit = length == 0 || length > static_cast<std::uint64_t>(tuning.lineLimit);
+  // A large file: parts of it at once on several threads, with the effects of one pass.
   if (mayView && length >= tuning.mapFrom && tuning.mapWindow > 0 && length >= tuning.splitFrom &&
-      length <= static_cast<std::uint64_t>(tuning.lineLimit) && needle.Possible() &&
-      CanReadParts(file)) {
+      needle.Possible() && CanReadParts(file)) {
     const std::uint64_t least = std::max<std::uint64_t>(1, tuning.splitFrom / 4);
     const auto count =
         static_cast<unsigned>(std::min<std::uint64_t>(SearchThreads(), length / least));
     if (count >= 2) {
-      PartScan parts(file, length, count, needle, settings);
+      PartScan parts(file, length, count, needle, settings, settings.numbered || mayPassLimit);
       if (parts.Started()) {
-        parts.Add(tally);
+        parts.Add(tally, tuning.lineLimit);
         return;
       }
     }
   }
   const std::unique_ptr<BlockSource> source = OpenBlockSource(file, mayView);
-  // A file too short to hold more lines than can be numbered need not have them counted; one
-  // that tells no length may hold any number.
-  const bool mayPassLimit = length == 0 || length > static_cast<std::uint64_t>(tuning.lineLimit);
   LineSplitter lines(*source, needle, settings.numbered, tuning.lineLimit, mayPassLimit);
   CountLines(lines, needle, settings, tally);
 }

@@ -15,7 +15,7 @@ struct ScanSettings {
   MatchRules rules;
   bool numbered = false;
   bool wantText = false;  // a qualifying line is handed over whole
-  static ScanSettings Of(clsBehavior& behavior);
+  static ScanSettings Of(const clsBehavior& behavior);
 };
 
 // Receives each qualifying line at the moment it qualifies, with its number (0 unless lines are

@@ -100,7 +100,7 @@ std::optional<Line> LineSplitter::LineInRegion() {
     regionEnd_ = 0;
     if (len_ - start < threshold_) return std::nullopt;
     open_ = true;
-    const Long number = NumberAt(start);
+    const std::int64_t number = NumberAt(start);
     return Line{
         {reinterpret_cast<const char*>(buf_ + start), len_ - start}, at - start, number, true};
   }
@@ -178,10 +178,10 @@ void LineSplitter::CountTo(std::size_t at) {
   counted_ = at;
 }
 
-Long LineSplitter::NumberAt(std::size_t lineStart) {
+std::int64_t LineSplitter::NumberAt(std::size_t lineStart) {
   if (!numbered_) return 0;
   CountTo(lineStart);
-  return CheckedLong(ends_ + 1);
+  return ends_ + 1;
 }
 
 // The next line begins after the line end at lineEnd: a CR, together with an LF right after

@@ -17,8 +17,8 @@ struct Line {
   std::string_view bytes;
   // No occurrence begins before this offset in the line.
   std::size_t first = 0;
-  // The line's number in its file, or 0 when lines are not numbered.
-  Long number = 0;
+  // The line's number in what is searched, or 0 when lines are not numbered.
+  std::int64_t number = 0;
   // The line goes on beyond bytes; PassRest() hands over the rest of it.
   bool open = false;
 };
@@ -55,7 +55,7 @@ class LineSplitter {
  private:
   void Refill();
   void CountTo(std::size_t at);
-  Long NumberAt(std::size_t lineStart);
+  std::int64_t NumberAt(std::size_t lineStart);
   void SkipLineFeedAfter(std::size_t lineEnd);
   std::size_t LimitEnd(std::size_t end);
   std::optional<Line> LineInRegion();

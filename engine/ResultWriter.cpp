@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "BlockSource.h"
 #include "Desktop.h"
 #include "File.h"
 #include "Files.h"
 #include "RuntimeError.h"
-#include "SearchAhead.h"
 #include "Text.h"
 #include "basErrorHandler.h"
 #include "basTolva.h"
@@ -34,6 +34,9 @@ void CloseIgnoringErrors(int fileNumber) {
   }
 }
 
+// The run in progress: Output, DisplayFileName and SearchFile go through it.
+SearchRun* gCurrentRun = nullptr;
+
 // The number pattern "0000" and a space, straight into bytes.
 void AppendNumber(std::string& out, Long number) {
   char digits[16];
@@ -47,41 +50,6 @@ void AppendNumber(std::string& out, Long number) {
   for (int pad = n; pad < 4; ++pad) out += '0';
   while (n > 0) out += digits[--n];
   out += ' ';
-}
-
-// Buffers for every result line of every run: a line costs no allocation.
-std::string& ResultBuffer() {
-  static std::string buffer;
-  return buffer;
-}
-std::string& LineBuffer() {
-  static std::string buffer;
-  return buffer;
-}
-
-// Whether a write to the results file failed in the run in progress: the file then gets nothing
-// more, so that a full disk is reported once, not for every later write. The box still gets
-// every line.
-struct ResultsFile {
-  bool inRun = false;
-  bool failed = false;
-};
-
-ResultsFile& TheResultsFile() {
-  static ResultsFile file;
-  return file;
-}
-
-// Whole lines to the results file, in one write each (the file table never splits one).
-void ToResultsFile(std::string_view lines) {
-  ResultsFile& file = TheResultsFile();
-  if (file.failed) return;
-  try {
-    FileWriteBytes(kResultsFile, lines);
-  } catch (const RuntimeError&) {
-    file.failed = file.inRun;
-    throw;
-  }
 }
 
 // The message for a results file that cannot be opened.
@@ -120,43 +88,72 @@ bool ResultsFileIsSearched(const clsBehavior& behavior) {
 
 }  // namespace
 
-bool StartResults(clsBehavior& behavior, TextSink* box) {
-  if (behavior.OutputToFile() != False) {
-    const bool overwrite = behavior.AppendToOutputFile() == False;
+RunSettings RunSettings::Of(const clsBehavior& behavior) {
+  RunSettings s;
+  s.toForm = behavior.OutputToForm() != False;
+  s.toFile = behavior.OutputToFile() != False;
+  s.names = behavior.DisplayFileNames();
+  s.scan = ScanSettings::Of(behavior);
+  return s;
+}
+
+SearchRun::SearchRun(clsBehavior& behavior, TextSink* box)
+    : behavior_(behavior),
+      box_(box),
+      settings_(RunSettings::Of(behavior)),
+      nameShown_(gFileNameShown != False) {}
+
+SearchRun::~SearchRun() {
+  if (started_) gCurrentRun = outer_;
+}
+
+SearchRun* SearchRun::Current(const clsBehavior& behavior) {
+  return gCurrentRun && &gCurrentRun->behavior_ == &behavior ? gCurrentRun : nullptr;
+}
+
+const Needle& SearchRun::TheNeedle() {
+  if (!needle_) needle_.emplace(behavior_.Target(), behavior_.CaseSensitive() != False);
+  return *needle_;
+}
+
+bool SearchRun::Start() {
+  if (settings_.toFile) {
+    const bool overwrite = behavior_.AppendToOutputFile() == False;
     // Emptying it would destroy a file that was to be searched: it is refused as unusable.
-    if (overwrite && ResultsFileIsSearched(behavior)) {
-      ShowUnopenable(behavior, RuntimeError(Err::PathFileAccessError));
+    if (overwrite && ResultsFileIsSearched(behavior_)) {
+      ShowUnopenable(behavior_, RuntimeError(Err::PathFileAccessError));
       return false;
     }
-    if (overwrite && FileExists(behavior.OutputFile()) != False) {
+    if (overwrite && FileExists(behavior_.OutputFile()) != False) {
       // Another user's file in a shared directory is not ours to delete either.
       try {
-        platform::CheckSharedDirectoryRules(behavior.OutputFile());
+        platform::CheckSharedDirectoryRules(behavior_.OutputFile());
       } catch (const RuntimeError& e) {
-        ShowUnopenable(behavior, e);
+        ShowUnopenable(behavior_, e);
         return false;
       }
-      FileKill(behavior.OutputFile());
+      FileKill(behavior_.OutputFile());
     }
     try {
-      FileOpen(kResultsFile, behavior.OutputFile(), OpenMode::Append);
+      FileOpen(kResultsFile, behavior_.OutputFile(), OpenMode::Append);
     } catch (const RuntimeError& e) {
       if (e.Number() > 0) {
-        ShowUnopenable(behavior, e);
+        ShowUnopenable(behavior_, e);
         return false;
       }
     }
   }
-  gResultsBox = box;
-  TheResultsFile() = ResultsFile{behavior.OutputToFile() != False, false};
+  gResultsBox = box_;
+  outer_ = gCurrentRun;
+  gCurrentRun = this;
+  started_ = true;
+  writeFailed_ = false;
   return true;
 }
 
-void EndResults(clsBehavior& behavior) {
-  const bool failed = TheResultsFile().failed;
-  TheResultsFile() = ResultsFile{};
-  if (behavior.OutputToFile() == False) return;
-  if (failed) {
+void SearchRun::End() {
+  if (!settings_.toFile) return;
+  if (writeFailed_) {
     CloseIgnoringErrors(kResultsFile);  // the failure has been reported
     return;
   }
@@ -168,51 +165,42 @@ void EndResults(clsBehavior& behavior) {
   }
 }
 
-void AbandonResults(clsBehavior& behavior) {
-  TheResultsFile() = ResultsFile{};
-  if (behavior.OutputToFile() != False) CloseIgnoringErrors(kResultsFile);
+void SearchRun::Abandon() {
+  if (settings_.toFile) CloseIgnoringErrors(kResultsFile);
 }
 
-ResultWriter::ResultWriter(clsBehavior& behavior)
-    : behavior_(behavior),
-      toForm_(behavior.OutputToForm() != False),
-      toFile_(behavior.OutputToFile() != False),
-      numbers_(behavior.DisplayLineNumbers() != False),
-      text_(behavior.DisplayLineOfText() != False),
-      names_(behavior.DisplayFileNames()) {}
+void SearchRun::NameShown(bool shown) {
+  nameShown_ = shown;
+  gFileNameShown = shown ? True : False;
+}
 
-void ResultWriter::StartFile() { gFileNameShown = False; }
-
-void ResultWriter::FileName() {
-  if (gFileNameShown != False) return;
+void SearchRun::FileName() {
+  if (nameShown_) return;
   Write(behavior_.FileToSearch(), true);
-  gFileNameShown = True;
+  NameShown(true);
 }
 
-void ResultWriter::Result(Long number, std::string_view line) {
-  if (!numbers_) {  // the line's text as it stands, without a copy
-    ResultLine(text_ ? line : std::string_view());
-    return;
+// Whole lines to the results file, in one write each (the file table never splits one). Once a
+// write has failed in a run, the file gets nothing more, so that a full disk is reported once,
+// not for every later write; the box still gets every line.
+void SearchRun::ToResultsFile(std::string_view lines) {
+  if (writeFailed_) return;
+  try {
+    FileWriteBytes(kResultsFile, lines);
+  } catch (const RuntimeError&) {
+    writeFailed_ = started_;
+    throw;
   }
-  std::string& bytes = ResultBuffer();
-  bytes.clear();
-  AppendResultLine(bytes, number, line, numbers_, text_);
-  ResultLine(bytes);
 }
 
-void ResultWriter::ResultLine(std::string_view resultLine) {
-  if (names_ == DisplayFileNames_Match) FileName();
-  WriteLine(resultLine);
-}
-
-void ResultWriter::Write(const Text& text, bool lineEnd) {
+void SearchRun::Write(const Text& text, bool lineEnd) {
   try {
     if (text.empty()) return;
-    if (toForm_) {
-      if (!gResultsBox) Raise(Err::ObjectNotSet);
-      gResultsBox->AppendText(lineEnd ? text + u"\r\n" : text);
+    if (settings_.toForm) {
+      if (!box_) Raise(Err::ObjectNotSet);
+      box_->AppendText(lineEnd ? text + u"\r\n" : text);
     }
-    if (toFile_) ToResultsFile(ToCodePage(text) + "\r\n");
+    if (settings_.toFile) ToResultsFile(ToCodePage(text) + "\r\n");
   } catch (...) {
     ReportError(u"Output()", TrappedError());
   }
@@ -220,56 +208,50 @@ void ResultWriter::Write(const Text& text, bool lineEnd) {
 
 // A result line in bytes of the code page, CR LF added: converted only for the box; the file
 // gets the bytes.
-void ResultWriter::WriteLine(std::string_view resultLine) {
+void SearchRun::WriteLine(std::string_view resultLine) {
   if (resultLine.empty()) return;
   boxFailed_ = fileFailed_ = false;
   boxCarry_.clear();
-  LineBuffer().clear();
+  line_.clear();
   for (std::size_t at = 0; at < resultLine.size(); at += kWholeLine)
     Piece(resultLine.substr(at, kWholeLine));
-  Ended();
+  EndLine();
 }
 
-void ResultWriter::Began(Long number, std::string_view bytes) {
-  if (names_ == DisplayFileNames_Match) FileName();
+void SearchRun::BeginLine(Long number, std::string_view bytes) {
   boxFailed_ = fileFailed_ = false;
   boxCarry_.clear();
-  std::string& line = LineBuffer();
-  line.clear();
-  AppendResultLine(line, number, {}, numbers_, false);
+  line_.clear();
+  AppendResultLine(line_, number, {}, settings_.scan.numbered, false);
   Piece(bytes);
 }
 
-void ResultWriter::More(std::string_view bytes) { Piece(bytes); }
-
-void ResultWriter::Ended() {
-  std::string& line = LineBuffer();
-  line += "\r\n";
-  Send(line, true);
-  line.clear();
+void SearchRun::EndLine() {
+  line_ += "\r\n";
+  Send(line_, true);
+  line_.clear();
 }
 
 // Gathers the bytes of a line until they fill a piece.
-void ResultWriter::Piece(std::string_view bytes) {
-  std::string& line = LineBuffer();
-  if (line.size() + bytes.size() <= kWholeLine) {
-    line.append(bytes);
+void SearchRun::Piece(std::string_view bytes) {
+  if (line_.size() + bytes.size() <= kWholeLine) {
+    line_.append(bytes);
     return;
   }
-  Send(line, false);
-  line.clear();
+  Send(line_, false);
+  line_.clear();
   if (bytes.size() < kWholeLine)
-    line.append(bytes);
+    line_.append(bytes);
   else
     Send(bytes, false);
 }
 
 // A failure of the box skips the file for the rest of the line.
-void ResultWriter::Send(std::string_view bytes, bool last) {
+void SearchRun::Send(std::string_view bytes, bool last) {
   if (boxFailed_) return;
   try {
-    if (toForm_) {
-      if (!gResultsBox) Raise(Err::ObjectNotSet);
+    if (settings_.toForm) {
+      if (!box_) Raise(Err::ObjectNotSet);
       ToBox(bytes, last);
     }
   } catch (...) {
@@ -277,7 +259,7 @@ void ResultWriter::Send(std::string_view bytes, bool last) {
     ReportError(u"Output()", TrappedError());
     return;
   }
-  if (!toFile_ || fileFailed_) return;
+  if (!settings_.toFile || fileFailed_) return;
   try {
     ToResultsFile(bytes);
   } catch (...) {
@@ -288,7 +270,7 @@ void ResultWriter::Send(std::string_view bytes, bool last) {
 
 // The box takes texts: a piece that ends inside a character keeps that character's beginning
 // for the next piece, so that the line converts as it would have whole.
-void ResultWriter::ToBox(std::string_view bytes, bool last) {
+void SearchRun::ToBox(std::string_view bytes, bool last) {
   std::string joined;
   if (!boxCarry_.empty()) {
     joined = boxCarry_;
@@ -298,7 +280,19 @@ void ResultWriter::ToBox(std::string_view bytes, bool last) {
   }
   const std::size_t whole = last || !CodePageIsUtf8() ? bytes.size() : CompleteUtf8Length(bytes);
   boxCarry_.assign(bytes.substr(whole));
-  if (whole > 0) gResultsBox->AppendBytes(bytes.substr(0, whole));
+  if (whole > 0) box_->AppendBytes(bytes.substr(0, whole));
+}
+
+void FileSink::Qualified(Long number, std::string_view line) {
+  const ScanSettings& scan = run_.Settings().scan;
+  if (!scan.numbered) {  // the line's text as it stands, without a copy
+    ResultLine(scan.wantText ? line : std::string_view());
+    return;
+  }
+  std::string& bytes = run_.LineBuffer();
+  bytes.clear();
+  AppendResultLine(bytes, number, line, scan.numbered, scan.wantText);
+  ResultLine(bytes);
 }
 
 void AppendResultLine(std::string& out, Long number, std::string_view line, bool numbers,

@@ -1,63 +1,127 @@
 #pragma once
-// The sinks of a run's results: the results box (gResultsBox), the results file (file number 2)
-// and whether the current file's name has been written (gFileNameShown). Every result line and
-// every file name passes through here.
+// The outputs of a run and the one way into them. A run (SearchRun) holds the results box, the
+// results file (file number 2), whether the current file's name has been written, whether a
+// write to the results file has failed, the buffers result lines are made in, the settings read
+// once and the needle built once. Each searched file writes through a cheap FileSink, whose steps
+// hold the file-name rules. gResultsBox and gFileNameShown show the run's box and name flag.
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "ByteSearch.h"
 #include "FileScan.h"
 #include "TextSink.h"
 #include "Types.h"
 #include "clsBehavior.h"
 
-// Prepares the results file when results go to one (an old one deleted unless appended to;
-// a failure to delete it is not trapped and reaches the caller), then takes note of the box.
-// False, after the "oops" message, when the results file cannot be opened: nothing is to be
-// searched then, and the box is not taken.
-bool StartResults(clsBehavior& behavior, TextSink* box);
-// Closes the results file; a failure to write out what it held is reported as Output's.
-void EndResults(clsBehavior& behavior);
-// Closes the results file after an error, ignoring errors.
-void AbandonResults(clsBehavior& behavior);
+// What a run's outputs depend on, read once from the settings object.
+struct RunSettings {
+  bool toForm = false, toFile = false;
+  Integer names = 0;  // DisplayFileNames
+  ScanSettings scan;
+  static RunSettings Of(const clsBehavior& behavior);
+};
+
+class SearchRun {
+ public:
+  // Reads the settings; opens nothing. Outside a run (Start not called) the run writes to the
+  // box given and to file number 2 as it stands, and starts from gFileNameShown.
+  SearchRun(clsBehavior& behavior, TextSink* box);
+  ~SearchRun();
+  SearchRun(const SearchRun&) = delete;
+  SearchRun& operator=(const SearchRun&) = delete;
+
+  // Prepares the results file when results go to one (an old one deleted unless appended to; a
+  // failure to delete it is not trapped and reaches the caller), then takes the box
+  // (gResultsBox) and becomes the run in progress. False, after the "oops" message, when the
+  // results file cannot be opened: nothing is to be searched then, and the box is not taken.
+  bool Start();
+  // Closes the results file; a failure to write out what it held is reported as Output's.
+  void End();
+  // Closes the results file after an error, ignoring errors.
+  void Abandon();
+
+  // The run in progress for these settings, if any.
+  static SearchRun* Current(const clsBehavior& behavior);
+
+  clsBehavior& Behavior() const { return behavior_; }
+  const RunSettings& Settings() const { return settings_; }
+  // Built on first use, once for every file of the run: it depends only on the search text and
+  // the case setting, which no file changes.
+  const Needle& TheNeedle();
+
+  // A text (when not empty) to the box, with CR LF when lineEnd, and to the file with CR LF.
+  // Errors are reported as Output's own.
+  void Write(const Text& text, bool lineEnd);
+  // A result line made by AppendResultLine, with CR LF: up to a piece long in one change of the
+  // box and one write, a longer one in pieces.
+  void WriteLine(std::string_view resultLine);
+  // A result line whose text comes in pieces: its number and first bytes, the bytes that follow,
+  // its end. Memory stays at a piece or two however long the line.
+  void BeginLine(Long number, std::string_view bytes);
+  void MoreLine(std::string_view bytes) { Piece(bytes); }
+  void EndLine();
+  // The name of the file being searched (FileToSearch), unless it has been written for it.
+  void FileName();
+  void NewFile() { NameShown(false); }
+  // A buffer for making one result line in.
+  std::string& LineBuffer() { return made_; }
+
+ private:
+  void NameShown(bool shown);
+  void ToResultsFile(std::string_view lines);
+  void Piece(std::string_view bytes);
+  void Send(std::string_view bytes, bool last);
+  void ToBox(std::string_view bytes, bool last);
+
+  clsBehavior& behavior_;
+  TextSink* box_;
+  const RunSettings settings_;
+  std::optional<Needle> needle_;
+  bool started_ = false;
+  bool nameShown_;
+  bool writeFailed_ = false;  // the results file gets nothing more in this run
+  std::string made_, line_;
+  // Of the line being written: a sink that failed gets none of the rest (the box failing, the
+  // file neither), and the beginning of a character that the next piece ends (UTF-8).
+  bool boxFailed_ = false, fileFailed_ = false;
+  std::string boxCarry_;
+  SearchRun* outer_ = nullptr;  // the run in progress before this one started
+};
 
 // A result line in bytes of the code page: the number pattern "0000" and a space when numbers
 // are shown, then the line's text when it is shown.
 void AppendResultLine(std::string& out, Long number, std::string_view line, bool numbers,
                       bool text);
 
-// Writes the results of one file, with the settings read once.
-class ResultWriter : public QualifiedLines {
+// The results of one searched file, in its steps: made when the file's turn comes, Opened once
+// it is open (the name first when names are always shown), a qualifying line (the name first
+// when names go with the first match), and Finished when the scan ended without an error (the
+// name when names go with no match and none qualified).
+class FileSink : public QualifiedLines {
  public:
-  explicit ResultWriter(clsBehavior& behavior);
+  explicit FileSink(SearchRun& run) : run_(run), names_(run.Settings().names) { run.NewFile(); }
 
-  // A new file: its name has not been written.
-  void StartFile();
-  // The file's name, unless it has been written for this file.
-  void FileName();
-  // A qualifying line, given by its number and its bytes: the file's name first when names go
-  // with the first match, then the result line.
-  void Result(Long number, std::string_view line);
-  void Qualified(Long number, std::string_view line) override { Result(number, line); }
-  void Began(Long number, std::string_view bytes) override;
-  void More(std::string_view bytes) override;
-  void Ended() override;
+  void Opened() {
+    if (names_ == DisplayFileNames_Always) run_.FileName();
+  }
+  void Qualified(Long number, std::string_view line) override;
+  void Began(Long number, std::string_view bytes) override {
+    if (names_ == DisplayFileNames_Match) run_.FileName();
+    run_.BeginLine(number, bytes);
+  }
+  void More(std::string_view bytes) override { run_.MoreLine(bytes); }
+  void Ended() override { run_.EndLine(); }
   // The same for a result line already made by AppendResultLine.
-  void ResultLine(std::string_view resultLine);
-  // A text (when not empty) to the box, with CR LF when lineEnd, and to the file with CR LF.
-  // Errors are reported as Output's own.
-  void Write(const Text& text, bool lineEnd);
+  void ResultLine(std::string_view resultLine) {
+    if (names_ == DisplayFileNames_Match) run_.FileName();
+    run_.WriteLine(resultLine);
+  }
+  void Finished(bool anyQualified) {
+    if (names_ == DisplayFileNames_NoMatch && !anyQualified) run_.FileName();
+  }
 
  private:
-  void WriteLine(std::string_view line);
-  void Piece(std::string_view bytes);
-  void Send(std::string_view bytes, bool last);
-  void ToBox(std::string_view bytes, bool last);
-
-  clsBehavior& behavior_;
-  const bool toForm_, toFile_, numbers_, text_;
+  SearchRun& run_;
   const Integer names_;
-  // Of the line being written: a sink that failed gets none of the rest (the box failing, the
-  // file neither), and the beginning of a character that the next piece ends (UTF-8).
-  bool boxFailed_ = false, fileFailed_ = false;
-  std::string boxCarry_;
 };

@@ -1,11 +1,12 @@
 #include "SearchAhead.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <system_error>
 
 #include "BlockSource.h"
-#include "File.h"
+#include "FileSystem.h"
 #include "ResultWriter.h"
 #include "SystemFile.h"
 
@@ -20,8 +21,9 @@ std::size_t SizeOf(const FileRecord& r) {
   return r.lines.size() + r.ends.size() * sizeof(std::size_t) + sizeof r;
 }
 
-// The same file, by identity (its device and number), however the names are spelled.
-bool SameFile(const Text& a, const Text& b) { return platform::FileIdentity(a).SameAs(b); }
+// The same file, by identity (its device and number), however the names are spelled. The
+// results file grows while the files are searched ahead: what it is must not depend on its size.
+bool SameFile(const Text& a, const Text& b) { return platform::SameFile(a, b); }
 
 class Recorder : public QualifiedLines {
  public:
@@ -44,22 +46,16 @@ class Recorder : public QualifiedLines {
 
 }  // namespace
 
-unsigned SearchThreads() {
-  const unsigned tuned = TheScanTuning().threads;
-  return tuned ? tuned : std::max(1u, std::thread::hardware_concurrency());
-}
-
-SearchAhead::SearchAhead(clsBehavior& behavior, const Needle& needle, Integer count,
-                         unsigned threads)
-    : needle_(needle), settings_(ScanSettings::Of(behavior)) {
+SearchAhead::SearchAhead(SearchRun& run, Integer count, unsigned threads)
+    : needle_(run.TheNeedle()), settings_(run.Settings().scan), names_(run.Behavior().Files()) {
   if (threads < 2 || count < 2) return;
-  names_.reserve(static_cast<std::size_t>(count));
-  // The counter is wider than a list position: a list of 32,767 entries ends past the last.
-  for (int i = 1; i <= count; ++i) names_.push_back(behavior.FileGet(static_cast<Integer>(i)));
-  if (behavior.OutputToFile() != False) resultsFile_ = behavior.OutputFile();
-  records_.resize(names_.size());
-  ready_.assign(names_.size(), false);
+  if (run.Settings().toFile) resultsFile_ = run.Behavior().OutputFile();
+  replay_ =
+      std::make_unique<OrderedReplay<FileRecord>>(static_cast<std::size_t>(count), kBufferedLimit);
   const unsigned n = std::min<unsigned>(threads, static_cast<unsigned>(count));
+  // A long list is taken a few entries at a time, so that the workers meet at the lock less
+  // often, yet every worker has its share to the end.
+  chunk_ = std::clamp<std::size_t>(static_cast<std::size_t>(count) / (std::size_t{n} * 16), 1, 16);
   // Workers take the entries one after another: as many as the system gives serve.
   try {
     for (unsigned t = 0; t < n; ++t) workers_.emplace_back(&SearchAhead::Work, this);
@@ -68,47 +64,23 @@ SearchAhead::SearchAhead(clsBehavior& behavior, const Needle& needle, Integer co
 }
 
 SearchAhead::~SearchAhead() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  if (replay_) replay_->Stop();
   for (std::thread& worker : workers_) worker.join();
 }
 
 FileRecord SearchAhead::Take(Integer i) {
-  const auto index = static_cast<std::size_t>(i);
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return ready_[index]; });
-  FileRecord record = std::move(records_[index]);
-  records_[index] = FileRecord{};
-  buffered_ -= SizeOf(record);
-  taken_ = index + 1;
-  changed_.notify_all();
-  return record;
+  std::optional<FileRecord> record = replay_->Take(static_cast<std::size_t>(i));
+  return record ? std::move(*record) : FileRecord{};
 }
 
 void SearchAhead::Work() {
   ThreadBuffer buffer;
-  for (;;) {
-    std::size_t i;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      // The entry the run waits for is always taken on, whatever is buffered.
-      changed_.wait(lock, [&] {
-        return stop_ || next_ >= names_.size() || buffered_ < kBufferedLimit || next_ == taken_;
-      });
-      if (stop_ || next_ >= names_.size()) return;
-      i = next_++;
+  while (std::optional<OrderedReplay<FileRecord>::Claimed> claimed = replay_->Claim(chunk_)) {
+    for (std::size_t i = claimed->first; i < claimed->first + claimed->count; ++i) {
+      FileRecord record = Search(i);
+      const std::size_t size = SizeOf(record);
+      if (!replay_->Put(i, std::move(record), size, true)) return;
     }
-    FileRecord record = Search(i);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      buffered_ += SizeOf(record);
-      records_[i] = std::move(record);
-      ready_[i] = true;
-    }
-    changed_.notify_all();
   }
 }
 

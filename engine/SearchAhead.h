@@ -4,9 +4,8 @@
 // order. Every effect (the bytes in both sinks, the messages and their order, the total, where
 // an overflow stops the run) is that of searching one file after another. A file that is large,
 // or that is the results file itself, is left to the run to search in its turn.
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +13,8 @@
 
 #include "ByteSearch.h"
 #include "FileScan.h"
+#include "OrderedReplay.h"
+#include "ResultWriter.h"
 #include "RuntimeError.h"
 #include "Types.h"
 #include "clsBehavior.h"
@@ -30,8 +31,9 @@ struct FileRecord {
 
 class SearchAhead {
  public:
-  // Starts the workers when there are at least two files and more than one thread.
-  SearchAhead(clsBehavior& behavior, const Needle& needle, Integer count, unsigned threads);
+  // Starts the workers for the first count files of the run's list when there are at least two
+  // files and more than one thread.
+  SearchAhead(SearchRun& run, Integer count, unsigned threads);
   // Stops the workers (a run that ends early) and waits for them.
   ~SearchAhead();
   SearchAhead(const SearchAhead&) = delete;
@@ -46,20 +48,11 @@ class SearchAhead {
   FileRecord Search(std::size_t i) const;
 
   const Needle& needle_;
-  const ScanSettings settings_;
-  std::vector<Text> names_;
-  Text resultsFile_;  // empty unless results go to a file
+  const ScanSettings& settings_;
+  const std::vector<Text>& names_;  // the list's own: the run changes no name while it goes
+  Text resultsFile_;                // empty unless results go to a file
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<FileRecord> records_;
-  std::vector<bool> ready_;
-  std::size_t next_ = 0;      // the next entry a worker takes
-  std::size_t taken_ = 0;     // the next entry the run takes
-  std::size_t buffered_ = 0;  // bytes of records searched and not yet taken
-  bool stop_ = false;
+  std::unique_ptr<OrderedReplay<FileRecord>> replay_;
+  std::size_t chunk_ = 1;  // entries a worker takes at once
   std::vector<std::thread> workers_;
 };
-
-// The number of threads for a run: the tuning's, or as many as the machine has.
-unsigned SearchThreads();

@@ -20,6 +20,15 @@ Boolean clsBehavior::FileAdd(const Text& pFilename) {
   }
 }
 
+Boolean clsBehavior::FileAdd(Text&& pFilename) {
+  try {
+    List().push_back(std::move(pFilename));
+    return True;
+  } catch (...) {
+    return False;
+  }
+}
+
 Boolean clsBehavior::FileRemove(const Integer& pIndex) {
   std::vector<Text>& list = List();
   if (pIndex < 1 || static_cast<size_t>(pIndex) > list.size()) return False;

@@ -21,6 +21,7 @@ class clsBehavior {
 
   // Appends; false (list unchanged) only when the addition itself fails.
   Boolean FileAdd(const Text& pFilename);
+  Boolean FileAdd(Text&& pFilename);
   // Removes the entry at a position from 1 to FileCount; false (list unchanged) for any other.
   Boolean FileRemove(const Integer& pIndex);
   // Error 6 for a list of more than 32767 entries.

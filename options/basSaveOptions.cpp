@@ -1,19 +1,16 @@
 #include "basSaveOptions.h"
 
-#include <filesystem>
-#include <random>
+#include <functional>
 #include <string>
 
 #include "Convert.h"
 #include "Desktop.h"
 #include "File.h"
+#include "FileSystem.h"
 #include "RuntimeError.h"
-#include "System.h"
 #include "Text.h"
 #include "basErrorHandler.h"
 #include "basGlobal.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,44 +44,12 @@ std::string Rendered(const clsBehavior& behavior) {
   return out;
 }
 
-std::string ReadAll(const Text& name) {
-  platform::File file(name, OpenMode::Input);
-  std::string bytes(static_cast<std::size_t>(file.Length()), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t got = file.Read(bytes.data() + done, bytes.size() - done);
-    if (got == 0) break;
-    done += got;
-  }
-  bytes.resize(done);
-  return bytes;
-}
-
-// A new file beside the target, made by this save alone; 75 (or what else the system says) when
-// the directory takes no new file.
-// Temporaries that an earlier save of the same file left when it was killed go first.
-platform::File CreateBeside(const Text& target, Text& name) {
-  static std::mt19937 random(std::random_device{}());
-  // The leaf is shortened, so that a long name still leaves room for the suffix.
-  const std::size_t leaf = target.find_last_of(u"/" + Text(1, platform::PathSeparator())) + 1;
-  const Text stem = target.substr(0, leaf) + target.substr(leaf, 64);
-  platform::RemoveAbandonedFiles(target.substr(0, leaf), target.substr(leaf, 64) + u".", u".tmp");
-  for (int attempt = 0;; ++attempt) {
-    name = stem + u"." + DecimalText(random() % 100000000) + u".tmp";
-    try {
-      return platform::File::CreateNew(name);
-    } catch (const RuntimeError& e) {
-      if (e.Number() != Err::FileAlreadyExists || attempt >= 100) throw;
-    }
-  }
-}
-
 // Where no new file can be made, the file itself is written over. Its old bytes are read first
 // (a file that cannot be read is not written at all), and it is overwritten from its start
 // without being emptied, so the space it held stays its own: should the disk fill up, the old
 // bytes go back into that space.
 void SaveInPlace(const Text& target, const std::string& bytes) {
-  const std::string previous = ReadAll(target);
+  const std::string previous = platform::ReadWholeFile(target);
   platform::File file = platform::File::OpenForUpdate(target);
   try {
     file.Write(bytes);
@@ -104,37 +69,18 @@ void Save(const Text& fileName, const clsBehavior& behavior) {
   // Through a link the file it names is replaced, and the link stays a link; a link that the
   // kernel's protected rules would not follow is refused.
   const Text target = platform::WrittenFileName(fileName);
-  const fs::path targetPath = platform::NativePath(target);
-  if (targetPath.filename().empty()) Raise(Err::PathFileAccessError);
-  std::error_code ec;
-  const fs::file_status old = fs::status(targetPath, ec);
-  const bool replacing = fs::exists(old);
+  if (!platform::HasFileName(target)) Raise(Err::PathFileAccessError);
+  const bool replacing = platform::StatusOf(target).exists;
   const std::string bytes = Rendered(behavior);
   if (replacing) {
     // A read-only file or a directory is refused before anything is made beside it, whoever
     // runs the program.
     platform::File check(target, OpenMode::Append);
   }
-  Text temporary;
-  platform::File file;
-  try {
-    file = CreateBeside(target, temporary);
-  } catch (const RuntimeError&) {
-    if (!replacing) throw;
-    SaveInPlace(target, bytes);
-    return;
-  }
-  try {
-    file.Write(bytes);
-    file.Close();
-    if (replacing) fs::permissions(platform::NativePath(temporary), old.permissions(), ec);
-    fs::rename(platform::NativePath(temporary), targetPath, ec);
-    if (ec) Raise(Err::PathFileAccessError);
-  } catch (const RuntimeError&) {
-    file = platform::File();
-    fs::remove(platform::NativePath(temporary), ec);
-    throw;
-  }
+  // A file that is there already is written over where nothing can be made beside it.
+  std::function<void()> inPlace;
+  if (replacing) inPlace = [&] { SaveInPlace(target, bytes); };
+  platform::ReplaceFile(target, bytes, inPlace);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ bool ResolveLinks(const Text& name, Text& resolved) {
   return true;
 }
 
+bool SameFile(const Text& a, const Text& b) {
+  std::error_code ec;
+  return fs::equivalent(NativePath(a), NativePath(b), ec) && !ec;
+}
+
 bool HasFileName(const Text& name) { return !NativePath(name).filename().empty(); }
 
 Text JoinPath(const Text& directory, const Text& name) {
@@ -95,12 +100,14 @@ std::string ReadWholeFile(const Text& name) {
 namespace {
 
 // A new file beside the target, made by this call alone; what CreateNew raises when the
-// directory takes no new file.
+// directory takes no new file. Temporaries that an earlier replacement of the same file left
+// when it was killed go first.
 File CreateBeside(const Text& target, Text& name) {
   static std::mt19937 random(std::random_device{}());
   // The last part is shortened, so that a long name still leaves room for the suffix.
   const std::size_t leaf = target.find_last_of(u"/" + Text(1, PathSeparator())) + 1;
   const Text stem = target.substr(0, leaf) + target.substr(leaf, 64);
+  RemoveAbandonedFiles(target.substr(0, leaf), target.substr(leaf, 64) + u".", u".tmp");
   for (int attempt = 0;; ++attempt) {
     name = stem + u"." + DecimalText(random() % 100000000) + u".tmp";
     try {

@@ -27,6 +27,10 @@ bool IsSymbolicLink(const Text& name);
 // The name with its links resolved as far as what exists (the missing rest kept as it is
 // named); false when the system refuses.
 bool ResolveLinks(const Text& name, Text& resolved);
+// Whether two names stand for one file now, by its device and number alone (links followed),
+// however the names are spelled; false when either stands for nothing. Unlike FileIdentity it
+// asks nothing that changes while the file is written, so a file that grows is still itself.
+bool SameFile(const Text& a, const Text& b);
 // Whether a name ends in a part that can name a file ("dir/" does not).
 bool HasFileName(const Text& name);
 // The directory's name joined with a name in it.
@@ -49,7 +53,8 @@ std::string ReadWholeFile(const Text& name);
 
 // Replaces a file's content, or makes the file, safely. The bytes go to a new file beside it,
 // made by this call alone (never through a link: the target's name, its last part cut to 64
-// characters, then "." and a number and ".tmp"), which is given the permissions of the file it
+// characters, then "." and a number and ".tmp"; what a killed replacement of the same file left
+// under such a name goes first), which is given the permissions of the file it
 // replaces before anything is written (a private file is never readable by others, not even for a
 // moment) and takes the target's place only when complete. A failure after the new file was made
 // removes it and raises the program's error for it (75 when the permissions or the place cannot be

@@ -39,6 +39,10 @@ Text ExecutablePath();
 Text CommandLineArguments();
 void RememberArguments(int argc, char** argv);
 
+// How many processors the process may run on: those of its affinity mask (taskset, a
+// container's CPU set), at least 1.
+unsigned UsableProcessors();
+
 // Where the directory tree browser starts: "/" on POSIX, "c:\" on Windows.
 Text TreeStartDirectory();
 

@@ -302,8 +302,10 @@ File::File(const Text& name, Access access) {
     if (access == Access::Output && ftruncate(fd, 0) != 0) Raise(WriteErrorNumber(errno));
   }
   // A searched file is read from its beginning to its end: a larger read-ahead window keeps
-  // the disk ahead of the scan when the file is not in memory.
-  if (access == Access::Read && kind_ == FileKind::Regular)
+  // the disk ahead of the scan when the file is not in memory. A file within the system's usual
+  // read-ahead (128 KiB) is read in one go and gains nothing from it.
+  constexpr off_t kUsualReadAhead = 128 << 10;
+  if (access == Access::Read && kind_ == FileKind::Regular && st.st_size > kUsualReadAhead)
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   // Writes may take their time. Reads never wait: a regular file's never do, and one that tells
   // a length of 0 and never ends (/proc/kmsg) is refused where a read would wait for more.

@@ -21,6 +21,18 @@ std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer) {
   return r;
 }
 
+unsigned UsableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process) {
+    unsigned n = 0;
+    for (DWORD_PTR m = process; m; m &= m - 1) ++n;
+    return n;
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1u;
+}
+
 Text ExecutablePath() {
   std::vector<wchar_t> name(MAX_PATH);
   for (;;) {

@@ -222,6 +222,69 @@ TEST_F(SearchFile_, LineNumberBeyondItsRangeEndsTheScan) {
   EXPECT_EQ(desktop.Texts()[0], Name("f.txt") + ": Error 6, Overflow");
 }
 
+// Every way a file is searched meets the last line that can be numbered at the same line, with
+// the same lines written before the overflow and the same total: read, viewed, and in parts on
+// two and many threads, where the parts' lines are added up in order.
+TEST_F(SearchFile_, LineNumberBeyondItsRangeEndsTheScanAtTheSameLineOnEveryPath) {
+  struct Path {
+    const char* name;
+    std::uint64_t mapFrom, splitFrom;
+    unsigned threads;
+  };
+  const Path paths[] = {{"read", UINT64_MAX, UINT64_MAX, 1},
+                        {"viewed", 0, UINT64_MAX, 1},
+                        {"2 parts", 0, 0, 2},
+                        {"8 parts", 0, 0, 8}};
+  struct Case {
+    int lines;    // "x" and a line end, the last one without when open
+    int without;  // lines without the search text after them
+    bool open;
+    bool numbered;
+    Long limit;
+    Integer total;
+    bool overflow;
+  };
+  const Case cases[] = {
+      {40, 0, false, true, 37, 37, true},  {40, 0, false, false, 37, 37, true},
+      {37, 0, false, true, 37, 37, false}, {37, 0, true, false, 37, 37, false},
+      {38, 0, true, true, 37, 37, true},   {40, 0, false, true, 1, 1, true},
+      {30, 7, false, true, 37, 30, false}, {30, 8, false, false, 37, 30, true},
+      {30, 8, true, true, 37, 30, true},
+  };
+  for (const Path& path : paths) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(path.name) + " lines " + std::to_string(c.lines) + "+" +
+                   std::to_string(c.without) + " limit " + std::to_string(c.limit) +
+                   (c.numbered ? " numbered" : ""));
+      Reset();
+      TheScanTuning() = ScanTuning{};
+      TheScanTuning().blockSize = 5;
+      TheScanTuning().mapWindow = 7;
+      TheScanTuning().partWindow = 4;
+      TheScanTuning().mapFrom = path.mapFrom;
+      TheScanTuning().splitFrom = path.splitFrom;
+      TheScanTuning().threads = path.threads;
+      TheScanTuning().lineLimit = c.limit;
+      behavior.DisplayLineNumbers(c.numbered ? True : False);
+      std::string bytes, want;
+      for (int n = 1; n <= c.lines; ++n) {
+        bytes += n % 3 ? "x\r\n" : "x\n";
+        if (n <= c.limit) {
+          if (c.numbered) want += (n < 10 ? "000" : "00") + std::to_string(n) + " ";
+          want += "x\r\n";
+        }
+      }
+      for (int n = 0; n < c.without; ++n) bytes += "y\r\n";
+      if (c.open) bytes.pop_back(), bytes.pop_back();
+      EXPECT_EQ(Search(bytes, u"x"), c.total);
+      EXPECT_EQ(Box(), want);
+      EXPECT_EQ(desktop.Texts(),
+                c.overflow ? std::vector<std::string>{Name("f.txt") + ": Error 6, Overflow"}
+                           : std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_F(SearchFile_, LineNumberBeyondItsRangeAfterAVeryLongLine) {
   TheScanTuning().lineLimit = 2;
   TheScanTuning().blockSize = 1000;

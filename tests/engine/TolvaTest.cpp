@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -714,5 +715,75 @@ TEST_F(Tolva_, ConcurrentRunsAppendWholeLines) {
   for (const std::string& line : lines) EXPECT_EQ(seen[line], kRuns) << line.substr(0, 12);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// Two runs back to back with other settings: nothing of the first (the file-name flag, the
+// results file, a failed write, the settings read) reaches the second.
+TEST_F(Tolva_, EachRunHasItsOwnOutputs) {
+  struct Run {
+    Integer names;
+    bool numbers;
+    bool toFile;
+    bool failingWrite;  // the first write to the results file fails
+    const char* box;    // with "@a" and "@b" for the files' names
+    const char* file;
+    const char* message;
+  };
+  const struct {
+    Run first, second;
+  } cases[] = {
+      {{DisplayFileNames_Always, false, true, false, "@a\r\ncat\r\n@b\r\n", "@a\r\ncat\r\n@b\r\n",
+        ""},
+       {DisplayFileNames_NoMatch, true, false, false, "0001 cat\r\n@b\r\n", "", ""}},
+      {{DisplayFileNames_Match, true, true, true, "@a\r\n0001 cat\r\n", "",
+        "Output(): Error 61, Disk full"},
+       {DisplayFileNames_Match, false, true, false, "@a\r\ncat\r\n", "@a\r\ncat\r\n", ""}},
+      {{DisplayFileNames_NoMatch, false, false, false, "cat\r\n@b\r\n", "", ""},
+       {DisplayFileNames_Always, false, true, true, "@a\r\ncat\r\n@b\r\n", "",
+        "Output(): Error 61, Disk full"}},
+  };
+  const std::string a = Name("a.txt"), b = Name("b.txt");
+  auto names = [&](std::string text) {
+    for (std::size_t at; (at = text.find("@a")) != std::string::npos;) text.replace(at, 2, a);
+    for (std::size_t at; (at = text.find("@b")) != std::string::npos;) text.replace(at, 2, b);
+    return text;
+  };
+  for (unsigned threads : {1u, 8u}) {
+    for (const auto& c : cases) {
+      Reset();
+      TheScanTuning().threads = threads;
+      AddFile("a.txt", "cat\r\ndog\r\n");
+      AddFile("b.txt", "dog\r\n");
+      behavior.Target(u"cat");
+      for (const Run* run : {&c.first, &c.second}) {
+        const std::string where = std::to_string(threads) + " threads, names " +
+                                  std::to_string(run->names) + (run->toFile ? ", file" : "") +
+                                  (run->failingWrite ? ", failing" : "");
+        behavior.DisplayFileNames(run->names);
+        behavior.DisplayLineNumbers(run->numbers ? True : False);
+        behavior.OutputToFile(run->toFile ? True : False);
+        behavior.OutputFile(dir.Name("out.txt"));
+        behavior.AppendToOutputFile(False);
+        box.SetText(u"");
+        desktop.messages.clear();
+        dir.Write("out.txt", "old\r\n");
+        std::optional<platform::ScopedFileFault> fault;
+        if (run->failingWrite)
+          fault.emplace(platform::FileOperation::Write, platform::SystemFault::DiskFull, 0, 1);
+        EXPECT_EQ(Tolva(behavior, &box), 1) << where;
+        fault.reset();
+        EXPECT_EQ(Box(), names(run->box)) << where;
+        EXPECT_EQ(dir.Read("out.txt"), run->toFile ? names(run->file) : "old\r\n") << where;
+        EXPECT_EQ(desktop.Texts(), *run->message ? std::vector<std::string>{run->message}
+                                                 : std::vector<std::string>{})
+            << where;
+        EXPECT_FALSE(FileIsOpen(2)) << where;
+      }
+    }
+  }
+}
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ScopedEnv.h"
 #include "System.h"
@@ -142,4 +144,24 @@ TEST(SystemText, TheLocaleChoosesUtf8OrWindows1252) {
   }
   SetUtf8CodePage(old);
   LocaleIsUtf8();  // back to the test's own locale
+}
+
+// The processors a run may use are those of the affinity mask (as taskset sets it), not all of
+// the machine's.
+TEST(UsableProcessors, FollowTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  EXPECT_EQ(UsableProcessors(), cpus.size());
+  for (std::size_t n : {std::size_t{1}, std::size_t{2}}) {
+    if (n > cpus.size()) continue;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t k = 0; k < n; ++k) CPU_SET(cpus[k], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(UsableProcessors(), n);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  }
 }

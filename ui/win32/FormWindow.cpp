@@ -385,11 +385,15 @@ LRESULT FormWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
         HWND focus = GetFocus();
         if (focus && GetAncestor(focus, GA_ROOT) == hwnd_) lastFocus_ = focus;
       } else {
-        // The first stop the first time.
+        // The first time: the control the program gave the keyboard, or else the first stop.
         if (!lastFocus_ || !IsWindow(lastFocus_)) {
+          HWND focus = GetFocus();
           std::vector<HWND> stops;
           TabStops(hwnd_, stops);
-          lastFocus_ = stops.empty() ? nullptr : stops.front();
+          if (focus && focus != hwnd_ && GetAncestor(focus, GA_ROOT) == hwnd_)
+            lastFocus_ = focus;
+          else
+            lastFocus_ = stops.empty() ? nullptr : stops.front();
         }
         if (lastFocus_) {
           SetFocus(lastFocus_);
