@@ -21,6 +21,9 @@ Boolean gFileNameShown = False;
 
 namespace {
 
+// Whether the last run that sent results to a file refused that file as unusable.
+bool gResultsFileRefused = false;
+
 constexpr int kResultsFile = 2;
 
 // A result line up to this long goes out whole: one change of the box, one write to the file.
@@ -54,6 +57,7 @@ void AppendNumber(std::string& out, Long number) {
 
 // The message for a results file that cannot be opened.
 void ShowUnopenable(const clsBehavior& behavior, const RuntimeError& e) {
+  gResultsFileRefused = e.Number() == Err::PathFileAccessError;
   MsgBox(u"Error " + DecimalText(e.Number()) + u" ( " + e.Description() + u") attepting to open <" +
              behavior.OutputFile(),
          MsgButtons::OK, MsgIcon::Critical, u"oops");
@@ -117,6 +121,7 @@ const Needle& SearchRun::TheNeedle() {
 }
 
 bool SearchRun::Start() {
+  gResultsFileRefused = false;
   if (settings_.toFile) {
     const bool overwrite = behavior_.AppendToOutputFile() == False;
     // Emptying it would destroy a file that was to be searched: it is refused as unusable.
@@ -164,6 +169,8 @@ void SearchRun::End() {
     ReportError(u"Output()", e);
   }
 }
+
+bool ResultsFileRefused() { return gResultsFileRefused; }
 
 void SearchRun::Abandon() {
   if (settings_.toFile) CloseIgnoringErrors(kResultsFile);

@@ -8,6 +8,7 @@
 #include "System.h"
 #include "Text.h"
 #include "basErrorHandler.h"
+#include "basTolva.h"
 
 Text GetTempDirectory() {
   const char16_t separator = platform::PathSeparator();
@@ -80,6 +81,8 @@ Text ShellErrorText(Long code) {
 
 void ShowResultsFile(const clsBehavior& pBehavior) {
   if (pBehavior.OpenResultsFile() == False) return;
+  // A results file the run refused holds nothing of this search, and may be another user's.
+  if (ResultsFileRefused()) return;
   // A results file is opened as a document. One that the shell would run (an options file can
   // name evil.bat) is not opened at all.
   if (platform::RunsWhenOpened(pBehavior.OutputFile())) {
