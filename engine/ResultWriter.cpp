@@ -69,7 +69,7 @@ bool ResultsFileIsSearched(const clsBehavior& behavior) {
   auto look = [&](std::size_t from, std::size_t step) {
     for (std::size_t i = from; i < files.size() && !found.load(std::memory_order_relaxed);
          i += step)
-      if (results.SameAs(files[i])) found = true;
+      if (results.SameAsUnchanged(files[i])) found = true;
   };
   constexpr std::size_t kNamesPerThread = 1024;
   const std::size_t threads =

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "BlockSource.h"
-#include "File.h"
+#include "FileSystem.h"
 #include "ResultWriter.h"
 #include "SystemFile.h"
 
@@ -21,8 +21,9 @@ std::size_t SizeOf(const FileRecord& r) {
   return r.lines.size() + r.ends.size() * sizeof(std::size_t) + sizeof r;
 }
 
-// The same file, by identity (its device and number), however the names are spelled.
-bool SameFile(const Text& a, const Text& b) { return platform::FileIdentity(a).SameAs(b); }
+// The same file, by identity (its device and number), however the names are spelled. The
+// results file grows while the files are searched ahead: what it is must not depend on its size.
+bool SameFile(const Text& a, const Text& b) { return platform::SameFile(a, b); }
 
 class Recorder : public QualifiedLines {
  public:

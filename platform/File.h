@@ -86,13 +86,16 @@ class FileIdentity {
   bool Exists() const { return exists_; }
   // Whether the name stands for this file now; false when this is none.
   bool SameAs(const Text& name) const;
+  // The same for a file that has not changed since this was taken, where that is cheaper to ask
+  // (Windows): a file of another size or last write time is taken for another file without
+  // opening it. For many names looked at in one go, never for a file being written.
+  bool SameAsUnchanged(const Text& name) const;
 
  private:
   bool exists_ = false;
   std::uint64_t device_ = 0;
   std::uint64_t number_ = 0;
-  // What is cheaper to ask for than the number, where it is (Windows): a file of another size or
-  // time is another file.
+  // Only Windows asks for these (SameAsUnchanged).
   [[maybe_unused]] std::uint64_t size_ = 0;
   [[maybe_unused]] std::uint64_t time_ = 0;
 };

@@ -43,6 +43,11 @@ bool ResolveLinks(const Text& name, Text& resolved) {
   return true;
 }
 
+bool SameFile(const Text& a, const Text& b) {
+  std::error_code ec;
+  return fs::equivalent(NativePath(a), NativePath(b), ec) && !ec;
+}
+
 bool HasFileName(const Text& name) { return !NativePath(name).filename().empty(); }
 
 Text JoinPath(const Text& directory, const Text& name) {

@@ -27,6 +27,10 @@ bool IsSymbolicLink(const Text& name);
 // The name with its links resolved as far as what exists (the missing rest kept as it is
 // named); false when the system refuses.
 bool ResolveLinks(const Text& name, Text& resolved);
+// Whether two names stand for one file now, by its device and number alone (links followed),
+// however the names are spelled; false when either stands for nothing. Unlike FileIdentity it
+// asks nothing that changes while the file is written, so a file that grows is still itself.
+bool SameFile(const Text& a, const Text& b);
 // Whether a name ends in a part that can name a file ("dir/" does not).
 bool HasFileName(const Text& name);
 // The directory's name joined with a name in it.

@@ -477,6 +477,8 @@ void CheckSharedDirectoryRules(const Text& name) {
   if (OpenForWriting(path, O_WRONLY | O_CREAT, true) < 0) Raise(OpenErrorNumber(errno, path));
 }
 
+bool FileIdentity::SameAsUnchanged(const Text& name) const { return SameAs(name); }
+
 Text WrittenFileName(const Text& name) {
   std::string current = NativeName(name, Err::PathFileAccessError);
   int links = 0;

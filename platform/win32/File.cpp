@@ -262,11 +262,16 @@ FileIdentity::FileIdentity(const Text& name) {
 }
 
 bool FileIdentity::SameAs(const Text& name) const {
+  std::uint64_t device = 0, number = 0;
+  return exists_ && !name.empty() && name.find(u'\0') == Text::npos &&
+         IndexOf(win32::Wide(name), device, number) && device == device_ && number == number_;
+}
+
+bool FileIdentity::SameAsUnchanged(const Text& name) const {
   // The attributes come without opening the file: only a file of the same size and time is
   // opened to be told apart.
-  std::uint64_t size = 0, time = 0, device = 0, number = 0;
-  return exists_ && SizeAndTime(name, size, time) && size == size_ && time == time_ &&
-         IndexOf(win32::Wide(name), device, number) && device == device_ && number == number_;
+  std::uint64_t size = 0, time = 0;
+  return exists_ && SizeAndTime(name, size, time) && size == size_ && time == time_ && SameAs(name);
 }
 
 void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text& suffix) {

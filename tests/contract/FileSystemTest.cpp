@@ -106,6 +106,18 @@ TEST(FileSystemContract, NamesStatusesAndLinks) {
   EXPECT_FALSE(platform::NameTaken(dir.Name("b.txt")));
 }
 
+TEST(FileSystemContract, TwoNamesAreOneFileHoweverTheyAreSpelt) {
+  TempDir dir;
+  const Text a = dir.Write("a.txt", "abc");
+  const Text b = dir.Write("b.txt", "abc");
+  const Text sep(1, platform::PathSeparator());
+  const Text spelt = dir.Name("sub") + sep + u".." + sep + u"a.txt";
+  fs::create_directory(dir.path() / "sub");
+  EXPECT_TRUE(platform::SameFile(a, spelt));
+  EXPECT_FALSE(platform::SameFile(a, b)) << "same bytes, another file";
+  EXPECT_FALSE(platform::SameFile(a, dir.Name("none")));
+}
+
 #ifndef _WIN32
 TEST(FileSystemContract, ALinkIsMadeOnceAndResolvedToWhatItNames) {
   TempDir dir;

@@ -128,3 +128,23 @@ TEST(FileContract, AViewOfTheOpenFileShowsItsBytes) {
   platform::MappedFile none;
   EXPECT_FALSE(none.Open(File()));
 }
+
+// A file is itself however it is named and whatever is written to it meanwhile; another file of
+// the same bytes is another.
+TEST(FileContract, AFileIsKnownByItsIdentity) {
+  TempDir dir;
+  const Text name = dir.Write("a.txt", "abc");
+  dir.Write("b.txt", "abc");
+  fs::create_directory(dir.path() / "sub");
+  const platform::FileIdentity a(name);
+  ASSERT_TRUE(a.Exists());
+  EXPECT_TRUE(a.SameAs(FromUtf8((dir.path() / "sub" / ".." / "a.txt").string())));
+  EXPECT_FALSE(a.SameAs(dir.Name("b.txt")));
+  EXPECT_FALSE(a.SameAs(dir.Name("none.txt")));
+  EXPECT_FALSE(platform::FileIdentity(dir.Name("none.txt")).Exists());
+  {
+    File append(name, OpenMode::Append);
+    append.Write("more");
+  }
+  EXPECT_TRUE(a.SameAs(name)) << "a file that has grown is still itself";
+}
