@@ -125,7 +125,8 @@ std::int64_t FileLength(const Text& name);
 // files fails with the chosen error of the system, after `after` calls of it that succeed, for
 // `times` calls (kAlways: every one from then on). The error goes through the same translation
 // into the program's numbers as a real one. Seams for different operations hold together.
-enum class FileOperation { Open, Read, Write, Close };
+// ShortWrite: a write that puts the first half of its bytes into the file, then fails.
+enum class FileOperation { Open, Read, Write, ShortWrite, Close };
 enum class SystemFault { DiskFull, TooManyFiles, AccessDenied, DeviceError };
 
 class ScopedFileFault {

@@ -356,6 +356,9 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) c
 void File::Write(std::string_view bytes) {
   if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
   if (Injected(FileOperation::Write)) Raise(WriteErrorNumber(errno));
+  const bool cutShort = Injected(FileOperation::ShortWrite);
+  const int cutError = errno;
+  if (cutShort) bytes = bytes.substr(0, bytes.size() / 2);
   while (!bytes.empty()) {
     const ssize_t put = write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (put < 0) {
@@ -366,6 +369,7 @@ void File::Write(std::string_view bytes) {
     written_ += static_cast<std::uint64_t>(put);
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+  if (cutShort) Raise(WriteErrorNumber(cutError));
 }
 
 void File::CutBack(std::uint64_t bytes) {

@@ -155,6 +155,9 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) c
 void File::Write(std::string_view bytes) {
   if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
   if (Injected(FileOperation::Write)) Raise(WriteErrorNumber(GetLastError()));
+  const bool cutShort = Injected(FileOperation::ShortWrite);
+  const DWORD cutError = GetLastError();
+  if (cutShort) bytes = bytes.substr(0, bytes.size() / 2);
   while (!bytes.empty()) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD put = 0;
@@ -164,6 +167,7 @@ void File::Write(std::string_view bytes) {
     written_ += put;
     bytes.remove_prefix(put);
   }
+  if (cutShort) Raise(WriteErrorNumber(cutError));
 }
 
 void File::CutBack(std::uint64_t bytes) {

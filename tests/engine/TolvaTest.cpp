@@ -471,6 +471,24 @@ TEST_F(Tolva_, LongResultLineArrivesWholeInPieces) {
   }
 }
 
+// A write that the system takes only in part (a disk that fills up in the middle of a line)
+// leaves the results file at the end of its last whole line, on every system.
+TEST_F(Tolva_, AShortWriteIsCutBackToTheLastWholeLine) {
+  std::string bytes;
+  for (int i = 0; i < 10; ++i) bytes += "cat " + std::string(i + 3, 'a' + i) + "\r\n";
+  AddFile("a.txt", bytes);
+  behavior.Target(u"cat");
+  ToResultsFile("out.txt", false);
+  TheScanTuning().threads = 1;
+  platform::ScopedFileFault fault(platform::FileOperation::ShortWrite,
+                                  platform::SystemFault::DiskFull, 0, 1);
+  EXPECT_EQ(Tolva(behavior, &box), 10);
+  EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"});
+  EXPECT_EQ(Box(), bytes);
+  const std::string half = bytes.substr(0, bytes.size() / 2);  // ends inside the sixth line
+  EXPECT_EQ(dir.Read("out.txt"), half.substr(0, half.rfind('\n') + 1));
+}
+
 // A write that fails while the results wait for the next searched file to be opened is reported
 // once, by Output, and the results file gets nothing more, also when the disk has room again.
 TEST_F(Tolva_, ResultsFileThatFailsOnceGetsNothingMore) {
