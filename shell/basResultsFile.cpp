@@ -1,13 +1,13 @@
-#include "basResultsFile.h"
+#include "shell/basResultsFile.h"
 
 #include <limits>
 
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "Shell.h"
-#include "System.h"
-#include "Text.h"
-#include "basErrorHandler.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
+#include "runtime/basErrorHandler.h"
 
 Text GetTempDirectory() {
   const char16_t separator = platform::PathSeparator();

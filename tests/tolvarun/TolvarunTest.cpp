@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
