@@ -266,7 +266,7 @@ wine_setup() {
   # Windows-1252 as the ANSI code page, as the Linux build has; no Mono, Gecko or menus.
   export WINEPREFIX=$corpus/wineprefix WINEDEBUG=-all LC_ALL=C.UTF-8
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  [ -d "$WINEPREFIX" ] || "$WINE" wineboot -i >/dev/null 2>&1
+  [ -d "$WINEPREFIX" ] || "$WINE" wineboot -i >/dev/null 2>&1 || true
   # One server for every run, as on a desktop where Wine is already up.
   "$WINESERVER" -p
   trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT

@@ -11,13 +11,13 @@
 #include <sys/resource.h>
 #endif
 
-#include "BlockSource.h"
-#include "ByteSearch.h"
-#include "System.h"
-#include "Text.h"
-#include "TextSink.h"
-#include "basTolva.h"
-#include "clsBehavior.h"
+#include "common/Text.h"
+#include "common/TextSink.h"
+#include "engine/BlockSource.h"
+#include "engine/ByteSearch.h"
+#include "engine/basTolva.h"
+#include "engine/clsBehavior.h"
+#include "platform/System.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

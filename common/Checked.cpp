@@ -1,4 +1,4 @@
-#include "Checked.h"
+#include "common/Checked.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // nothing ever wraps.
 #include <cstdint>
 
-#include "RuntimeError.h"
-#include "Types.h"
+#include "common/RuntimeError.h"
+#include "common/Types.h"
 
 inline Integer CheckedInteger(std::int64_t v) {
   if (v < INT16_MIN || v > INT16_MAX) Raise(Err::Overflow);

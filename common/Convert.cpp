@@ -1,11 +1,11 @@
-#include "Convert.h"
+#include "common/Convert.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "Checked.h"
-#include "RuntimeError.h"
-#include "Text.h"
+#include "common/Checked.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
 
 namespace {
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }

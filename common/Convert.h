@@ -1,6 +1,6 @@
 #pragma once
 // The standard conversions between texts and values, shared by the options file and the window.
-#include "Types.h"
+#include "common/Types.h"
 
 // Decimal digits with an optional sign, fraction and exponent; blanks around it are allowed.
 // False for anything else, the empty text included.

@@ -1,9 +1,6 @@
-#include "RuntimeError.h"
+#include "common/RuntimeError.h"
 
-#include <new>
-
-#include "Desktop.h"
-#include "Text.h"
+#include "common/Text.h"
 
 RuntimeError::RuntimeError(Long number, Text description)
     : number_(number), description_(std::move(description)) {
@@ -73,20 +70,3 @@ Text StandardDescription(Long number) {
 
 void Raise(Long number) { throw RuntimeError(number); }
 void Raise(Long number, const Text& description) { throw RuntimeError(number, description); }
-
-RuntimeError TrappedError() {
-  try {
-    throw;
-  } catch (const RuntimeError& e) {
-    return e;
-  } catch (const ProgramEnded&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return RuntimeError(Err::OutOfMemory);
-  } catch (const std::exception& e) {
-    return RuntimeError(Err::InternalError,
-                        StandardDescription(Err::InternalError) + u": " + FromUtf8(e.what()));
-  } catch (...) {
-    return RuntimeError(Err::InternalError);
-  }
-}

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "Types.h"
+#include "common/Types.h"
 
 namespace Err {
 constexpr Long InvalidProcedureCall = 5;
@@ -53,12 +53,6 @@ class RuntimeError : public std::exception {
 
 // The description that goes with an error number ("Overflow", "File not found", ...).
 Text StandardDescription(Long number);
-
-// For a trap's catch (...): the run-time error that the exception being handled stands for. A
-// run-time error is itself, running out of memory is 7, and any other exception is 51 (Internal
-// error) with its text, so that nothing else leaves a trap. The end of the program (ProgramEnded)
-// is not an error: it goes on unwinding.
-RuntimeError TrappedError();
 
 [[noreturn]] void Raise(Long number);
 [[noreturn]] void Raise(Long number, const Text& description);

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "Types.h"
+#include "common/Types.h"
 
 using CodePageTable = std::array<char16_t, 256>;
 

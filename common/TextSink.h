@@ -2,8 +2,8 @@
 // Something that holds a text which can be read, replaced and added to: the results box.
 #include <string_view>
 
-#include "Text.h"
-#include "Types.h"
+#include "common/Text.h"
+#include "common/Types.h"
 
 class TextSink {
  public:

@@ -1,11 +1,11 @@
-#include "BlockSource.h"
+#include "engine/BlockSource.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "File.h"
-#include "RuntimeError.h"
-#include "System.h"
+#include "common/RuntimeError.h"
+#include "platform/File.h"
+#include "platform/System.h"
 
 // One buffer serves every file of every run on a thread, so that a list of many small files
 // costs no allocation per file.

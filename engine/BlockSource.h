@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "MappedFile.h"
-#include "SystemFile.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "platform/MappedFile.h"
+#include "platform/SystemFile.h"
 
 // The size of one read, the highest line number, from which length on a file is viewed in
 // place instead of read, and how much of it at a time, and how many threads search the files

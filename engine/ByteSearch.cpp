@@ -1,11 +1,11 @@
-#include "ByteSearch.h"
+#include "engine/ByteSearch.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "Text.h"
+#include "common/Text.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
 #define TOLVA_X86_VECTORS 1
@@ -87,7 +87,7 @@ struct V {
            static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
   }
 };
-#include "ByteSearchKernels.inc"
+#include "engine/ByteSearchKernels.inc"
 #undef TOLVA_TARGET
 }  // namespace sse2
 
@@ -118,7 +118,7 @@ struct V {
            static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_srli_si128(t, 8)));
   }
 };
-#include "ByteSearchKernels.inc"
+#include "engine/ByteSearchKernels.inc"
 #undef TOLVA_TARGET
 }  // namespace avx2
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
-#include "Types.h"
+#include "common/Text.h"
+#include "common/Types.h"
 
 constexpr std::size_t kNotFound = SIZE_MAX;
 

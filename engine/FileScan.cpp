@@ -1,15 +1,15 @@
-#include "FileScan.h"
+#include "engine/FileScan.h"
 
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "Checked.h"
-#include "File.h"
-#include "LineSplitter.h"
-#include "OrderedReplay.h"
-#include "RuntimeError.h"
+#include "common/Checked.h"
+#include "common/RuntimeError.h"
+#include "engine/LineSplitter.h"
+#include "engine/OrderedReplay.h"
+#include "platform/File.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "BlockSource.h"
-#include "ByteSearch.h"
-#include "LineCount.h"
-#include "Types.h"
-#include "clsBehavior.h"
+#include "common/Types.h"
+#include "engine/BlockSource.h"
+#include "engine/ByteSearch.h"
+#include "engine/LineCount.h"
+#include "engine/clsBehavior.h"
 
 struct ScanSettings {
   MatchRules rules;

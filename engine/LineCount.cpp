@@ -1,6 +1,6 @@
-#include "LineCount.h"
+#include "engine/LineCount.h"
 
-#include "Text.h"
+#include "common/Text.h"
 
 namespace {
 

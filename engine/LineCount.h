@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "ByteSearch.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "engine/ByteSearch.h"
 
 struct MatchRules {
   bool wholeWords = false;

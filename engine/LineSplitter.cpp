@@ -1,10 +1,10 @@
-#include "LineSplitter.h"
+#include "engine/LineSplitter.h"
 
 #include <algorithm>
 
-#include "Checked.h"
-#include "LineCount.h"
-#include "RuntimeError.h"
+#include "common/Checked.h"
+#include "common/RuntimeError.h"
+#include "engine/LineCount.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "BlockSource.h"
-#include "ByteSearch.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "engine/BlockSource.h"
+#include "engine/ByteSearch.h"
 
 struct Line {
   // The line without its line end; for an open line only its beginning, long enough to hold

@@ -1,4 +1,4 @@
-#include "ResultWriter.h"
+#include "engine/ResultWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,15 +6,16 @@
 #include <thread>
 #include <vector>
 
-#include "BlockSource.h"
-#include "Desktop.h"
-#include "File.h"
-#include "Files.h"
-#include "RuntimeError.h"
-#include "Text.h"
-#include "basErrorHandler.h"
-#include "basTolva.h"
-#include "basUtils.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "engine/BlockSource.h"
+#include "engine/basTolva.h"
+#include "platform/File.h"
+#include "runtime/Desktop.h"
+#include "runtime/Files.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
+#include "runtime/basUtils.h"
 
 TextSink* gResultsBox = nullptr;
 Boolean gFileNameShown = False;

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "ByteSearch.h"
-#include "FileScan.h"
-#include "TextSink.h"
-#include "Types.h"
-#include "clsBehavior.h"
+#include "common/TextSink.h"
+#include "common/Types.h"
+#include "engine/ByteSearch.h"
+#include "engine/FileScan.h"
+#include "engine/clsBehavior.h"
 
 // What a run's outputs depend on, read once from the settings object.
 struct RunSettings {

@@ -1,14 +1,14 @@
-#include "SearchAhead.h"
+#include "engine/SearchAhead.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <system_error>
 
-#include "BlockSource.h"
-#include "FileSystem.h"
-#include "ResultWriter.h"
-#include "SystemFile.h"
+#include "engine/BlockSource.h"
+#include "engine/ResultWriter.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemFile.h"
 
 namespace {
 

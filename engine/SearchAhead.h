@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "ByteSearch.h"
-#include "FileScan.h"
-#include "OrderedReplay.h"
-#include "ResultWriter.h"
-#include "RuntimeError.h"
-#include "Types.h"
-#include "clsBehavior.h"
+#include "common/RuntimeError.h"
+#include "common/Types.h"
+#include "engine/ByteSearch.h"
+#include "engine/FileScan.h"
+#include "engine/OrderedReplay.h"
+#include "engine/ResultWriter.h"
+#include "engine/clsBehavior.h"
 
 struct FileRecord {
   enum class Kind { InTurn, OpenFailed, Searched };

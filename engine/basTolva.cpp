@@ -1,18 +1,19 @@
-#include "basTolva.h"
+#include "engine/basTolva.h"
 
 #include <new>
 #include <optional>
 
-#include "BlockSource.h"
-#include "ByteSearch.h"
-#include "Checked.h"
-#include "FileScan.h"
-#include "Files.h"
-#include "ResultWriter.h"
-#include "RuntimeError.h"
-#include "SearchAhead.h"
-#include "Text.h"
-#include "basErrorHandler.h"
+#include "common/Checked.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "engine/BlockSource.h"
+#include "engine/ByteSearch.h"
+#include "engine/FileScan.h"
+#include "engine/ResultWriter.h"
+#include "engine/SearchAhead.h"
+#include "runtime/Files.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
 
 namespace {
 

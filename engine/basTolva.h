@@ -1,9 +1,9 @@
 #pragma once
 // The search: the run over every file of a settings object's list, the scan of one file, and the
 // single writer of result text.
-#include "TextSink.h"
-#include "Types.h"
-#include "clsBehavior.h"
+#include "common/TextSink.h"
+#include "common/Types.h"
+#include "engine/clsBehavior.h"
 
 // The box that receives results; the run sets it, Output writes into it.
 extern TextSink* gResultsBox;

@@ -1,8 +1,8 @@
-#include "clsBehavior.h"
+#include "engine/clsBehavior.h"
 
-#include "Checked.h"
-#include "RuntimeError.h"
-#include "basGlobal.h"
+#include "common/Checked.h"
+#include "common/RuntimeError.h"
+#include "runtime/basGlobal.h"
 
 std::vector<Text>& clsBehavior::List() const {
   if (!mFiles) mFiles = std::make_unique<std::vector<Text>>();

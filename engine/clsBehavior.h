@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Types.h"
+#include "common/Types.h"
 
 // When a file's name is written to the results.
 constexpr Integer DisplayFileNames_Always = 1;

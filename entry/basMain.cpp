@@ -1,16 +1,17 @@
-#include "basMain.h"
+#include "entry/basMain.h"
 
 #include <memory>
 #include <vector>
 
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "System.h"
-#include "Text.h"
-#include "basErrorHandler.h"
-#include "basFileAssociation.h"
-#include "basGlobal.h"
-#include "basLoadOptions.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "options/basLoadOptions.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
+#include "runtime/basGlobal.h"
+#include "shell/basFileAssociation.h"
 
 namespace {
 

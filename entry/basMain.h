@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "Types.h"
-#include "clsBehavior.h"
+#include "common/Types.h"
+#include "engine/clsBehavior.h"
 
 class MainWindow {
  public:

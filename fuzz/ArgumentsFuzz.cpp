@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "basMain.h"
+#include "entry/basMain.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

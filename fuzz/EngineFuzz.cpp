@@ -4,14 +4,14 @@
 // or ahead on a worker thread, with lines short and longer than what is kept of a line.
 #include <cstdint>
 
-#include "BlockSource.h"
-#include "ByteSearch.h"
-#include "Files.h"
-#include "FuzzSupport.h"
-#include "LineRules.h"
-#include "TextSink.h"
-#include "basTolva.h"
-#include "clsBehavior.h"
+#include "common/TextSink.h"
+#include "engine/BlockSource.h"
+#include "engine/ByteSearch.h"
+#include "engine/basTolva.h"
+#include "engine/clsBehavior.h"
+#include "fuzz/FuzzSupport.h"
+#include "runtime/Files.h"
+#include "tests/support/LineRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static RecordingDesktop desktop;

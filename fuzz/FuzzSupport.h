@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "RecordingDesktop.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "tests/support/RecordingDesktop.h"
 
 // A fresh directory below the temporary one, made at the first use and kept for the process.
 inline const std::filesystem::path& FuzzDirectory() {

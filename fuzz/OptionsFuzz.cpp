@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <tuple>
 
-#include "Files.h"
-#include "FuzzSupport.h"
-#include "basGlobal.h"
-#include "basLoadOptions.h"
-#include "basSaveOptions.h"
-#include "clsBehavior.h"
+#include "engine/clsBehavior.h"
+#include "fuzz/FuzzSupport.h"
+#include "options/basLoadOptions.h"
+#include "options/basSaveOptions.h"
+#include "runtime/Files.h"
+#include "runtime/basGlobal.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "posix/HiveRegistry.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/posix/HiveRegistry.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -1,14 +1,15 @@
-#include "basLoadOptions.h"
+#include "options/basLoadOptions.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "Convert.h"
-#include "Files.h"
-#include "RuntimeError.h"
-#include "Text.h"
-#include "basErrorHandler.h"
+#include "common/Convert.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "runtime/Files.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
 
 namespace {
 constexpr int kOptionsFile = 1;

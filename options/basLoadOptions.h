@@ -1,7 +1,7 @@
 #pragma once
 // Reads an options file back into a settings object.
-#include "Types.h"
-#include "clsBehavior.h"
+#include "common/Types.h"
+#include "engine/clsBehavior.h"
 
 // Overwrites the thirteen settings one by one and appends the file's names to the list. Reports
 // its own errors as "LoadOptions()"; what was read before a failure stays.

@@ -1,16 +1,17 @@
-#include "basSaveOptions.h"
+#include "options/basSaveOptions.h"
 
 #include <functional>
 #include <string>
 
-#include "Convert.h"
-#include "Desktop.h"
-#include "File.h"
-#include "FileSystem.h"
-#include "RuntimeError.h"
-#include "Text.h"
-#include "basErrorHandler.h"
-#include "basGlobal.h"
+#include "common/Convert.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "runtime/Desktop.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
+#include "runtime/basGlobal.h"
 
 namespace {
 

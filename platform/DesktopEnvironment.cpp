@@ -1,4 +1,4 @@
-#include "DesktopEnvironment.h"
+#include "platform/DesktopEnvironment.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 // tools that rebuild its databases. Windows has no such desktop: there the service has nothing.
 #include <vector>
 
-#include "Types.h"
+#include "common/Types.h"
 
 namespace platform {
 

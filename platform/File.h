@@ -1,9 +1,9 @@
 #pragma once
 // A file of the system, open for reading or writing, closed when its owner ends. The file table
-// of common/ and the search engine reach every file through it.
+// of runtime/ and the search engine reach every file through it.
 #include <cstdint>
 
-#include "SystemFile.h"
+#include "platform/SystemFile.h"
 
 namespace platform {
 

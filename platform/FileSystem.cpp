@@ -1,12 +1,12 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <filesystem>
 #include <random>
 #include <system_error>
 
-#include "RuntimeError.h"
-#include "System.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/System.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "File.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "platform/File.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Types.h"
+#include "common/Types.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ScopedSeam.h"
-#include "Types.h"
+#include "common/ScopedSeam.h"
+#include "common/Types.h"
 
 namespace platform {
 

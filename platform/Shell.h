@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ScopedSeam.h"
-#include "Types.h"
+#include "common/ScopedSeam.h"
+#include "common/Types.h"
 
 namespace platform {
 

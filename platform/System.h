@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "Types.h"
+#include "common/Types.h"
 
 namespace platform {
 

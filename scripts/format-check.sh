@@ -12,3 +12,9 @@ else
 fi
 echo "Checking the layout of ${#files[@]} sources with $(clang-format --version)"
 clang-format --dry-run -Werror "${files[@]}"
+# Every include of the project names its folder from the source root ("engine/FileScan.h").
+if bare=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^/"]+"' "${files[@]}"); then
+  echo "$bare"
+  echo "These includes do not name their folder from the source root" >&2
+  exit 1
+fi

@@ -1,15 +1,15 @@
-#include "basDesktopAssociation.h"
+#include "shell/basDesktopAssociation.h"
 
 #include <cctype>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "DesktopEnvironment.h"
-#include "FileSystem.h"
-#include "RuntimeError.h"
-#include "System.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/DesktopEnvironment.h"
+#include "platform/FileSystem.h"
+#include "platform/System.h"
 
 namespace {
 

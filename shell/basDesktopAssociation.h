@@ -5,7 +5,7 @@
 // desktop's databases rebuilt. Where there is no such desktop (Windows) there is nothing to do.
 #include <string>
 
-#include "Types.h"
+#include "common/Types.h"
 
 constexpr char16_t kOptionsMimeType[] = u"application/x-tolva-options";
 constexpr char16_t kDesktopEntryName[] = u"tolva.desktop";

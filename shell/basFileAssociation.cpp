@@ -1,14 +1,15 @@
-#include "basFileAssociation.h"
+#include "shell/basFileAssociation.h"
 
 #include <vector>
 
-#include "Checked.h"
-#include "Convert.h"
-#include "RuntimeError.h"
-#include "System.h"
-#include "Text.h"
-#include "basDesktopAssociation.h"
-#include "basErrorHandler.h"
+#include "common/Checked.h"
+#include "common/Convert.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/System.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
+#include "shell/basDesktopAssociation.h"
 
 namespace {
 // Query and set values, create and enumerate subkeys, notify, create link.

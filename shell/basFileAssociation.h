@@ -3,8 +3,8 @@
 // that tell the shell to open such a file with the program and the switch "-f".
 #include <cstdint>
 
-#include "Registry.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "platform/Registry.h"
 
 // True when every registry step succeeded. Every step runs even after one has failed; nothing
 // is undone. Reports a run-time error as "CreateFileAssociation()" and gives false.

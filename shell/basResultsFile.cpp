@@ -1,14 +1,14 @@
-#include "basResultsFile.h"
+#include "shell/basResultsFile.h"
 
 #include <limits>
 
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "Shell.h"
-#include "System.h"
-#include "Text.h"
-#include "basErrorHandler.h"
-#include "basTolva.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "engine/basTolva.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
+#include "runtime/basErrorHandler.h"
 
 Text GetTempDirectory() {
   const char16_t separator = platform::PathSeparator();

@@ -1,8 +1,8 @@
 #pragma once
 // The results file's generated name in the temporary directory, and its opening with the program
 // the shell associates with it once a search is over.
-#include "Types.h"
-#include "clsBehavior.h"
+#include "common/Types.h"
+#include "engine/clsBehavior.h"
 
 // The temporary directory, always ending in the path separator (a lone separator when the system
 // reports none).

@@ -1,6 +1,6 @@
-#include "MainFormWindow.h"
+#include "ui/MainFormWindow.h"
 
-#include "frmTolva.h"
+#include "ui/frmTolva.h"
 
 namespace {
 class MainFormAdapter : public MainWindow {

@@ -1,10 +1,10 @@
-#include "basLoadTreeView.h"
+#include "ui/basLoadTreeView.h"
 
 #include <algorithm>
 
-#include "Checked.h"
-#include "RuntimeError.h"
-#include "Text.h"
+#include "common/Checked.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
 
 Long gNodeCounter = 1;
 Integer gTreeDepth = 1;

@@ -3,9 +3,9 @@
 // node per entry, keyed "2/", "3/", ... in the order the nodes are added.
 #include <optional>
 
-#include "System.h"
-#include "TreeView.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "platform/System.h"
+#include "ui/controls/TreeView.h"
 
 // The fill state, set afresh at the start of every fill.
 extern Long gNodeCounter;

@@ -1,14 +1,14 @@
-#include "frmAbout.h"
+#include "ui/frmAbout.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "Shell.h"
-#include "System.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 // The About box: the product's name, version, maker and contact address, and a hidden button
 // that starts the system information tool found through the registry.
-#include "CommandButton.h"
-#include "Form.h"
-#include "Label.h"
-#include "Registry.h"
-#include "TextBox.h"
+#include "platform/Registry.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/TextBox.h"
 
 class frmAbout : public Form {
  public:

@@ -1,23 +1,24 @@
-#include "frmTolva.h"
+#include "ui/frmTolva.h"
 
 #include <memory>
 #include <vector>
 
-#include "Convert.h"
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "System.h"
-#include "Text.h"
-#include "basErrorHandler.h"
-#include "basFileAssociation.h"
-#include "basGlobal.h"
-#include "basLoadOptions.h"
-#include "basResultsFile.h"
-#include "basSaveOptions.h"
-#include "basTolva.h"
-#include "basUtils.h"
-#include "frmAbout.h"
-#include "frmTreeView.h"
+#include "common/Convert.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "engine/basTolva.h"
+#include "options/basLoadOptions.h"
+#include "options/basSaveOptions.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
+#include "runtime/basGlobal.h"
+#include "runtime/basUtils.h"
+#include "shell/basFileAssociation.h"
+#include "shell/basResultsFile.h"
+#include "ui/frmAbout.h"
+#include "ui/frmTreeView.h"
 
 namespace {
 const Font kHeading{u"Comic Sans MS", 9.75, true};

@@ -1,20 +1,20 @@
 #pragma once
 // The main window: the search text, the list of files to search, the options, the results and
 // the commands that work on them.
-#include "CheckBox.h"
-#include "ComboBox.h"
-#include "CommandButton.h"
-#include "CommonDialog.h"
-#include "Form.h"
-#include "Frame.h"
-#include "Label.h"
-#include "MenuItem.h"
-#include "OptionButton.h"
-#include "PictureButton.h"
-#include "ProgressBar.h"
-#include "TabContainer.h"
-#include "TextBox.h"
-#include "clsBehavior.h"
+#include "engine/clsBehavior.h"
+#include "ui/controls/CheckBox.h"
+#include "ui/controls/ComboBox.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/CommonDialog.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/Frame.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/MenuItem.h"
+#include "ui/controls/OptionButton.h"
+#include "ui/controls/PictureButton.h"
+#include "ui/controls/ProgressBar.h"
+#include "ui/controls/TabContainer.h"
+#include "ui/controls/TextBox.h"
 
 class frmTolva : public Form {
  public:

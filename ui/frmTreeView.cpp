@@ -1,10 +1,10 @@
-#include "frmTreeView.h"
+#include "ui/frmTreeView.h"
 
 #include <memory>
 
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "System.h"
+#include "common/RuntimeError.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
 
 frmTreeView::frmTreeView() : Form("frmTreeView") {
   Layout();

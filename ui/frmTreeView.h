@@ -1,11 +1,11 @@
 #pragma once
 // The directory tree browser: "Init Tree" lists every file and directory below the start
 // directory as a tree; a click on a node shows its full path.
-#include "CommandButton.h"
-#include "Form.h"
-#include "Label.h"
-#include "TreeView.h"
-#include "basLoadTreeView.h"
+#include "ui/basLoadTreeView.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/TreeView.h"
 
 class frmTreeView : public Form {
  public:

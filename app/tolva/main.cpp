@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Desktop.h"
-#include "Form.h"
-#include "MainFormWindow.h"
-#include "QtDesktop.h"
-#include "System.h"
-#include "Text.h"
-#include "basMain.h"
-#include "frmTolva.h"
+#include "common/Text.h"
+#include "entry/basMain.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
+#include "ui/MainFormWindow.h"
+#include "ui/controls/Form.h"
+#include "ui/frmTolva.h"
+#include "ui/qt/QtDesktop.h"
 
 namespace {
 

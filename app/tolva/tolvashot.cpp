@@ -9,16 +9,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FormWindow.h"
-#include "QtDesktop.h"
-#include "QtText.h"
-#include "System.h"
-#include "Text.h"
-#include "basGlobal.h"
-#include "basTolva.h"
-#include "frmAbout.h"
-#include "frmTolva.h"
-#include "frmTreeView.h"
+#include "common/Text.h"
+#include "engine/basTolva.h"
+#include "platform/System.h"
+#include "runtime/basGlobal.h"
+#include "ui/frmAbout.h"
+#include "ui/frmTolva.h"
+#include "ui/frmTreeView.h"
+#include "ui/qt/FormWindow.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/QtText.h"
 
 namespace {
 bool Save(QtDesktop& desktop, Form& form, const QString& path) {

@@ -1,10 +1,10 @@
 // The window program on Windows: the system's code page, the Win32 desktop, the program's entry
 // with the command line read as wide text, then the message loop until no window remains open.
-#include "Desktop.h"
-#include "MainFormWindow.h"
-#include "System.h"
-#include "Win32Desktop.h"
-#include "basMain.h"
+#include "entry/basMain.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
+#include "ui/MainFormWindow.h"
+#include "ui/win32/Win32Desktop.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   platform::InstallSystemText();

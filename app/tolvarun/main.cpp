@@ -9,17 +9,18 @@
 #include <io.h>
 #endif
 
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "System.h"
-#include "Text.h"
-#include "TextSink.h"
-#include "basErrorHandler.h"
-#include "basGlobal.h"
-#include "basLoadOptions.h"
-#include "basResultsFile.h"
-#include "basTolva.h"
-#include "clsBehavior.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "common/TextSink.h"
+#include "engine/basTolva.h"
+#include "engine/clsBehavior.h"
+#include "options/basLoadOptions.h"
+#include "platform/System.h"
+#include "runtime/Desktop.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
+#include "runtime/basGlobal.h"
+#include "shell/basResultsFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DesktopEnvironment.h"
+#include "platform/DesktopEnvironment.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ProgramPath.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "platform/posix/ProgramPath.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "File.h"
+#include "platform/File.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "RuntimeError.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "HiveRegistry.h"
+#include "platform/posix/HiveRegistry.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
-#include "File.h"
-#include "RuntimeError.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/File.h"
 
 namespace fs = std::filesystem;
 

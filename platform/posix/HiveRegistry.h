@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "MappedFile.h"
+#include "platform/MappedFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "File.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "platform/File.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // Opening documents through xdg-open and starting programs, always with an argument vector and
 // never through a command interpreter, so that no character of a file name has a meaning.
-#include "Shell.h"
+#include "platform/Shell.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,10 +17,10 @@
 #include <thread>
 #include <utility>
 
-#include "ProgramPath.h"
-#include "RuntimeError.h"
-#include "System.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/System.h"
+#include "platform/posix/ProgramPath.h"
 
 extern char** environ;
 

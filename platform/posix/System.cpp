@@ -1,6 +1,6 @@
 // The temporary path, the executable's directory, the command line and directory listings on
 // POSIX. File names are UTF-8.
-#include "System.h"
+#include "platform/System.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "Text.h"
+#include "common/Text.h"
 
 namespace fs = std::filesystem;
 

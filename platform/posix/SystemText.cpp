@@ -9,8 +9,8 @@
 #include <clocale>
 #include <cwctype>
 
-#include "System.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "platform/System.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "platform/win32/CommandLine.h"
 
 namespace platform {
 namespace {

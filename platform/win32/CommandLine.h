@@ -2,7 +2,7 @@
 // The Windows command line: one text that each program splits into its arguments itself.
 #include <vector>
 
-#include "Types.h"
+#include "common/Types.h"
 
 namespace platform {
 

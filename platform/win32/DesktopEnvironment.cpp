@@ -1,5 +1,5 @@
 // Windows keeps its associations in the registry alone.
-#include "DesktopEnvironment.h"
+#include "platform/DesktopEnvironment.h"
 
 namespace platform {
 namespace {

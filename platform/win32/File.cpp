@@ -1,13 +1,13 @@
-#include "File.h"
+#include "platform/File.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <filesystem>
 #include <utility>
 
-#include "RuntimeError.h"
-#include "System.h"
-#include "Win32.h"
+#include "common/RuntimeError.h"
+#include "platform/System.h"
+#include "platform/win32/Win32.h"
 
 namespace platform {
 namespace {

@@ -1,14 +1,14 @@
 // Views of a file through file mappings. Each view has a mapping object of its own, made at the
 // file's size of the moment and closed at once (the view keeps it alive), so that a file that
 // changed between views is mapped as it is now.
-#include "MappedFile.h"
+#include "platform/MappedFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
-#include "File.h"
-#include "Win32.h"
+#include "platform/File.h"
+#include "platform/win32/Win32.h"
 
 namespace platform {
 namespace {

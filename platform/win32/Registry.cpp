@@ -1,11 +1,11 @@
 // The registry through advapi32's ANSI functions; key and value names go in the code page. A
 // value the code page cannot hold is written with the wide function.
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
 // Documents open through shell32's ShellExecuteA; programs start through CreateProcessW with a
 // command line quoted so that the program's runtime splits it back into the same arguments.
-#include "Shell.h"
+#include "platform/Shell.h"
 
-#include "CommandLine.h"
-#include "RuntimeError.h"
-#include "Win32.h"
+#include "common/RuntimeError.h"
+#include "platform/win32/CommandLine.h"
+#include "platform/win32/Win32.h"
 // shellapi.h builds on the types of windows.h.
 #include <shellapi.h>
 

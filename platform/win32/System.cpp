@@ -1,12 +1,12 @@
 // The smaller services of kernel32: the temporary path, directory listings, the executable's
 // directory and the command line.
-#include "System.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Win32.h"
+#include "platform/win32/CommandLine.h"
+#include "platform/win32/Win32.h"
 
 namespace platform {
 

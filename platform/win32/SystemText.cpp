@@ -2,9 +2,9 @@
 // conversions ask for them a character at a time.
 #include <memory>
 
-#include "System.h"
-#include "Text.h"
-#include "Win32.h"
+#include "common/Text.h"
+#include "platform/System.h"
+#include "platform/win32/Win32.h"
 
 namespace platform {
 namespace {

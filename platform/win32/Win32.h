@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "Text.h"
-#include "Types.h"
+#include "common/Text.h"
+#include "common/Types.h"
 
 namespace platform::win32 {
 

@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
-#include "MainFormWindow.h"
-#include "RecordingDesktop.h"
-#include "ScopedDesktopHome.h"
-#include "ScopedEnv.h"
-#include "Shell.h"
-#include "TempDir.h"
-#include "Text.h"
-#include "basGlobal.h"
-#include "basMain.h"
-#include "basSaveOptions.h"
-#include "basUtils.h"
-#include "frmAbout.h"
-#include "frmTolva.h"
-#include "frmTreeView.h"
+#include "common/Text.h"
+#include "entry/basMain.h"
+#include "options/basSaveOptions.h"
+#include "platform/Shell.h"
+#include "runtime/Files.h"
+#include "runtime/basGlobal.h"
+#include "runtime/basUtils.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ScopedDesktopHome.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "ui/MainFormWindow.h"
+#include "ui/frmAbout.h"
+#include "ui/frmTolva.h"
+#include "ui/frmTreeView.h"
 
 namespace fs = std::filesystem;
 

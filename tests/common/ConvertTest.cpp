@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Checked.h"
-#include "Convert.h"
-#include "ErrorOf.h"
-#include "RuntimeError.h"
+#include "common/Checked.h"
+#include "common/Convert.h"
+#include "common/RuntimeError.h"
+#include "tests/support/ErrorOf.h"
 
 TEST(Checked, OverflowRaisesSix) {
   EXPECT_EQ(Add16(32766, 1), 32767);

@@ -1,47 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
-#include <new>
-#include <stdexcept>
+#include <string>
 
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "Text.h"
-
-namespace {
-
-RuntimeError Trapped(const std::function<void()>& thrower) {
-  try {
-    thrower();
-  } catch (...) {
-    return TrappedError();
-  }
-  return RuntimeError(0, u"nothing thrown");
-}
-
-}  // namespace
-
-TEST(TrappedError, EveryExceptionBecomesANumberedError) {
-  struct Case {
-    const char* what;
-    std::function<void()> thrower;
-    Long number;
-    const char16_t* description;
-  };
-  for (const Case& c : {
-           Case{"a run-time error", [] { Raise(Err::PathNotFound); }, 76, u"Path not found"},
-           Case{"no memory", [] { throw std::bad_alloc(); }, 7, u"Out of memory"},
-           Case{"the library's", [] { throw std::length_error("too long"); }, 51,
-                u"Internal error: too long"},
-           Case{"anything else", [] { throw 42; }, 51, u"Internal error"},
-       }) {
-    RuntimeError e = Trapped(c.thrower);
-    EXPECT_EQ(e.Number(), c.number) << c.what;
-    EXPECT_EQ(e.Description(), c.description) << c.what;
-  }
-  EXPECT_THROW(Trapped([] { throw ProgramEnded(); }), ProgramEnded);
-}
+#include "common/RuntimeError.h"
+#include "common/Text.h"
 
 TEST(RuntimeErrorTable, EveryNumberTheProgramRaisesHasItsDescription) {
   struct Case {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ScopedUtf8CodePage.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "tests/support/ScopedUtf8CodePage.h"
 
 TEST(CodePage, EveryByteSurvivesARoundTrip) {
   std::string all;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ErrorOf.h"
-#include "File.h"
-#include "FileSystem.h"
-#include "System.h"
-#include "TempDir.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/System.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
-#include "ErrorOf.h"
-#include "File.h"
-#include "MappedFile.h"
-#include "RuntimeError.h"
-#include "TempDir.h"
+#include "common/RuntimeError.h"
+#include "platform/File.h"
+#include "platform/MappedFile.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using platform::File;

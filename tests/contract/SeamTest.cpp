@@ -1,9 +1,9 @@
 // Every test seam puts back the service that was in force before it, also when seams nest.
 #include <gtest/gtest.h>
 
-#include "Desktop.h"
-#include "Registry.h"
-#include "Shell.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "runtime/Desktop.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <set>
 #include <string>
 
-#include "ErrorOf.h"
-#include "Registry.h"
-#include "RuntimeError.h"
-#include "ScopedEnv.h"
-#include "Shell.h"
-#include "System.h"
-#include "TempDir.h"
+#include "common/RuntimeError.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -1,9 +1,9 @@
 // The block scanner against a plain reading of the line rules, one character at a time, on many
 // small random files, with every block size and every instruction set.
 
-#include "ByteSearch.h"
-#include "LineRules.h"
-#include "SearchFixture.h"
+#include "engine/ByteSearch.h"
+#include "tests/engine/SearchFixture.h"
+#include "tests/support/LineRules.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "MappedFile.h"
-#include "TempDir.h"
+#include "platform/MappedFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "OrderedReplay.h"
+#include "engine/OrderedReplay.h"
 
 namespace {
 

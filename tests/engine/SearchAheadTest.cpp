@@ -2,7 +2,7 @@
 // one thread searching one file after another (which the reference-model tests check).
 #include <filesystem>
 
-#include "SearchFixture.h"
+#include "tests/engine/SearchFixture.h"
 
 namespace {
 

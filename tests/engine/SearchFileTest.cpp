@@ -2,7 +2,7 @@
 // lines and the errors reported under the file's name.
 #include <filesystem>
 
-#include "SearchFixture.h"
+#include "tests/engine/SearchFixture.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "BlockSource.h"
-#include "Files.h"
-#include "RecordingDesktop.h"
-#include "TempDir.h"
-#include "Text.h"
-#include "TextSink.h"
-#include "basTolva.h"
-#include "clsBehavior.h"
+#include "common/Text.h"
+#include "common/TextSink.h"
+#include "engine/BlockSource.h"
+#include "engine/basTolva.h"
+#include "engine/clsBehavior.h"
+#include "runtime/Files.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/TempDir.h"
 
 class SearchFixture : public ::testing::Test {
  protected:

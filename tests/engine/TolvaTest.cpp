@@ -11,14 +11,14 @@
 #include <unistd.h>
 #endif
 
-#include "ByteSearch.h"
-#include "File.h"
-#include "RuntimeError.h"
-#include "ScopedTmpfs.h"
-#include "ScopedUtf8CodePage.h"
-#include "SearchFixture.h"
+#include "common/RuntimeError.h"
+#include "engine/ByteSearch.h"
+#include "platform/File.h"
+#include "tests/engine/SearchFixture.h"
+#include "tests/support/ScopedTmpfs.h"
+#include "tests/support/ScopedUtf8CodePage.h"
 #ifndef _WIN32
-#include "Stranger.h"
+#include "tests/support/Stranger.h"
 #endif
 
 namespace {

@@ -2,10 +2,10 @@
 // kept as they are, positions in the program's characters, and upper cases of another length.
 #include <string>
 
-#include "ByteSearch.h"
-#include "LineCount.h"
-#include "ScopedUtf8CodePage.h"
-#include "SearchFixture.h"
+#include "engine/ByteSearch.h"
+#include "engine/LineCount.h"
+#include "tests/engine/SearchFixture.h"
+#include "tests/support/ScopedUtf8CodePage.h"
 
 namespace {
 

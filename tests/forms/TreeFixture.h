@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "Text.h"
-#include "TreeView.h"
+#include "common/Text.h"
+#include "tests/support/TempDir.h"
+#include "ui/controls/TreeView.h"
 
 // Records the key of every node as the tree adds it.
 class AddedKeys : public ControlView {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Form.h"
-#include "TreeFixture.h"
-#include "basLoadTreeView.h"
+#include "tests/forms/TreeFixture.h"
+#include "ui/basLoadTreeView.h"
+#include "ui/controls/Form.h"
 
 namespace fs = std::filesystem;
 

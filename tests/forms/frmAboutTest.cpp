@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "RecordingDesktop.h"
-#include "Registry.h"
-#include "RuntimeError.h"
-#include "ScopedEnv.h"
-#include "Shell.h"
-#include "System.h"
-#include "TempDir.h"
-#include "Text.h"
-#include "frmAbout.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "ui/frmAbout.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "RecordingDesktop.h"
-#include "System.h"
-#include "TreeFixture.h"
-#include "frmTreeView.h"
+#include "platform/System.h"
+#include "tests/forms/TreeFixture.h"
+#include "tests/support/RecordingDesktop.h"
+#include "ui/frmTreeView.h"
 
 namespace {
 

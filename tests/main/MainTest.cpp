@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "Desktop.h"
-#include "RecordingDesktop.h"
-#include "ScopedDesktopHome.h"
-#include "TempDir.h"
-#include "basGlobal.h"
-#include "basMain.h"
-#include "basSaveOptions.h"
+#include "entry/basMain.h"
+#include "options/basSaveOptions.h"
+#include "runtime/Desktop.h"
+#include "runtime/basGlobal.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ScopedDesktopHome.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

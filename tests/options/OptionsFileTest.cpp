@@ -9,19 +9,19 @@
 #include <fstream>
 #include <string>
 
-#include "File.h"
-#include "Files.h"
-#include "RecordingDesktop.h"
-#include "ScopedUtf8CodePage.h"
+#include "platform/File.h"
+#include "runtime/Files.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ScopedUtf8CodePage.h"
 #ifndef _WIN32
-#include "Stranger.h"
+#include "tests/support/Stranger.h"
 #endif
-#include "TempDir.h"
-#include "Text.h"
-#include "basGlobal.h"
-#include "basLoadOptions.h"
-#include "basSaveOptions.h"
-#include "clsBehavior.h"
+#include "common/Text.h"
+#include "engine/clsBehavior.h"
+#include "options/basLoadOptions.h"
+#include "options/basSaveOptions.h"
+#include "runtime/basGlobal.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
-#include "ErrorOf.h"
-#include "File.h"
-#include "RuntimeError.h"
-#include "Stranger.h"
-#include "TempDir.h"
+#include "common/RuntimeError.h"
+#include "platform/File.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/Stranger.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using platform::File;

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "Text.h"
-#include "posix/HiveRegistry.h"
+#include "common/Text.h"
+#include "platform/posix/HiveRegistry.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "RuntimeError.h"
-#include "Shell.h"
-#include "TempDir.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/Shell.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnv.h"
-#include "System.h"
-#include "TempDir.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "platform/System.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -18,16 +18,16 @@
 #include <fstream>
 #include <memory>
 
-#include "FormWindow.h"
-#include "QtDesktop.h"
-#include "QtText.h"
-#include "RecordingDesktop.h"
-#include "RuntimeError.h"
-#include "TempDir.h"
-#include "TestApplication.h"
-#include "basGlobal.h"
-#include "frmAbout.h"
-#include "frmTolva.h"
+#include "common/RuntimeError.h"
+#include "runtime/basGlobal.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestApplication.h"
+#include "ui/frmAbout.h"
+#include "ui/frmTolva.h"
+#include "ui/qt/FormWindow.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/QtText.h"
 
 namespace {
 

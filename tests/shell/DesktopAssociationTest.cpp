@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "DesktopEnvironment.h"
-#include "ScopedEnv.h"
-#include "System.h"
-#include "TempDir.h"
-#include "Text.h"
-#include "basDesktopAssociation.h"
+#include "common/Text.h"
+#include "platform/DesktopEnvironment.h"
+#include "platform/System.h"
+#include "shell/basDesktopAssociation.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -4,16 +4,16 @@
 #include <fstream>
 #include <string>
 
-#include "RecordingDesktop.h"
-#include "Registry.h"
-#include "RuntimeError.h"
-#include "ScopedDesktopHome.h"
-#include "ScopedEnv.h"
-#include "ScopedUtf8CodePage.h"
-#include "System.h"
-#include "TempDir.h"
-#include "Text.h"
-#include "basFileAssociation.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/Registry.h"
+#include "platform/System.h"
+#include "shell/basFileAssociation.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ScopedDesktopHome.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedUtf8CodePage.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

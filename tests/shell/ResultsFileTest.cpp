@@ -4,13 +4,13 @@
 #include <fstream>
 #include <string>
 
-#include "RecordingDesktop.h"
-#include "RuntimeError.h"
-#include "ScopedEnv.h"
-#include "Shell.h"
-#include "TempDir.h"
-#include "Text.h"
-#include "basResultsFile.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/Shell.h"
+#include "shell/basResultsFile.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 

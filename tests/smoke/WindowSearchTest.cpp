@@ -12,14 +12,14 @@
 #include <memory>
 #include <string>
 
-#include "FormWindow.h"
-#include "QtDesktop.h"
-#include "QtText.h"
-#include "ScopedUtf8CodePage.h"
-#include "TempDir.h"
-#include "TestApplication.h"
-#include "basGlobal.h"
-#include "frmTolva.h"
+#include "runtime/basGlobal.h"
+#include "tests/support/ScopedUtf8CodePage.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestApplication.h"
+#include "ui/frmTolva.h"
+#include "ui/qt/FormWindow.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/QtText.h"
 
 TEST(WindowSearch, ThirtyThousandResultLinesAllReachTheResultsBox) {
   App();

@@ -1,6 +1,6 @@
 #pragma once
 // The number of the run-time error a piece of code raises, or 0 when it raises none.
-#include "RuntimeError.h"
+#include "common/RuntimeError.h"
 
 template <typename F>
 Long ErrorOf(F&& f) {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Text.h"
-#include "Types.h"
-#include "clsBehavior.h"
+#include "common/Text.h"
+#include "common/Types.h"
+#include "engine/clsBehavior.h"
 
 namespace line_rules {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Desktop.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "runtime/Desktop.h"
 
 struct ShownMessage {
   Text prompt;

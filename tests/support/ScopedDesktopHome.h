@@ -4,7 +4,7 @@
 // nor a test that runs at the same time.
 #include <filesystem>
 
-#include "ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 
 class ScopedDesktopHome {
  public:

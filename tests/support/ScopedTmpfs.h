@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 class ScopedTmpfs {
  public:

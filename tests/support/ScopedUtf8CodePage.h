@@ -1,7 +1,7 @@
 #pragma once
 // Makes UTF-8 the code page for one test (as a UTF-8 locale does at start-up) and puts the
 // previous one back afterwards.
-#include "Text.h"
+#include "common/Text.h"
 
 class ScopedUtf8CodePage {
  public:

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "Text.h"
+#include "common/Text.h"
 
 class TempDir {
  public:

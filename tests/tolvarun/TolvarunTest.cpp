@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnv.h"
-#include "Stranger.h"
-#include "TempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/Stranger.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 

@@ -3,16 +3,16 @@
 #include <map>
 #include <string>
 
-#include "Accessible.h"
-#include "CheckBox.h"
-#include "CommandButton.h"
-#include "Label.h"
-#include "PictureButton.h"
-#include "Text.h"
-#include "TextBox.h"
-#include "frmAbout.h"
-#include "frmTolva.h"
-#include "frmTreeView.h"
+#include "common/Text.h"
+#include "ui/controls/Accessible.h"
+#include "ui/controls/CheckBox.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/PictureButton.h"
+#include "ui/controls/TextBox.h"
+#include "ui/frmAbout.h"
+#include "ui/frmTolva.h"
+#include "ui/frmTreeView.h"
 
 namespace {
 struct Expected {

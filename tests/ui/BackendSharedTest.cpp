@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ControlBinding.h"
-#include "Form.h"
-#include "FormWindows.h"
-#include "RecordingDesktop.h"
-#include "RuntimeError.h"
-#include "TextBox.h"
+#include "common/RuntimeError.h"
+#include "tests/support/RecordingDesktop.h"
+#include "ui/controls/ControlBinding.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/FormWindows.h"
+#include "ui/controls/TextBox.h"
 
 namespace {
 

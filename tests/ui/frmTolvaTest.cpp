@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "Files.h"
-#include "RecordingDesktop.h"
-#include "RuntimeError.h"
-#include "System.h"
-#include "TempDir.h"
-#include "basGlobal.h"
-#include "frmTolva.h"
+#include "common/RuntimeError.h"
+#include "platform/System.h"
+#include "runtime/Files.h"
+#include "runtime/basGlobal.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/TempDir.h"
+#include "ui/frmTolva.h"
 
 namespace {
 const std::string kGif("GIF89a\x59\x00\x19\x00\x00\x00\x00;", 14);

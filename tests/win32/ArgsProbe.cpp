@@ -1,13 +1,13 @@
 // Writes how its command line arrived into the file named by its first argument (UTF-8): the
 // argument text the platform gives, then each argument as the C runtime split it, one a line.
-#include "Win32.h"
+#include "platform/win32/Win32.h"
 // shellapi.h builds on the types of windows.h.
 #include <shellapi.h>
 
 #include <fstream>
 
-#include "System.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "platform/System.h"
 
 int main() {
   int argc = 0;

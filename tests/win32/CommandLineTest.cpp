@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CommandLine.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "platform/win32/CommandLine.h"
 
 TEST(CommandLine, ArgumentsAfterTheProgramsName) {
   struct Case {

@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "ErrorOf.h"
-#include "Files.h"
-#include "RuntimeError.h"
-#include "Win32Support.h"
-#include "basLoadOptions.h"
-#include "basTolva.h"
-#include "clsBehavior.h"
+#include "common/RuntimeError.h"
+#include "engine/basTolva.h"
+#include "engine/clsBehavior.h"
+#include "options/basLoadOptions.h"
+#include "runtime/Files.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/win32/Win32Support.h"
 
 // Failures that only Windows has get the numbers of the same failures elsewhere.
 TEST(WindowsFiles, AFileInUseOrInThePathGetsTheProgramsNumbers) {

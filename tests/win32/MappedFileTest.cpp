@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "BlockSource.h"
-#include "ByteSearch.h"
-#include "FileScan.h"
-#include "Files.h"
-#include "MappedFile.h"
-#include "Win32Support.h"
+#include "engine/BlockSource.h"
+#include "engine/ByteSearch.h"
+#include "engine/FileScan.h"
+#include "platform/MappedFile.h"
+#include "runtime/Files.h"
+#include "tests/win32/Win32Support.h"
 
 namespace {
 

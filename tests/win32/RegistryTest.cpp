@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Registry.h"
-#include "Text.h"
-#include "Win32Support.h"
-#include "basFileAssociation.h"
+#include "common/Text.h"
+#include "platform/Registry.h"
+#include "shell/basFileAssociation.h"
+#include "tests/win32/Win32Support.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "RuntimeError.h"
-#include "Shell.h"
-#include "System.h"
-#include "Text.h"
-#include "Win32Support.h"
-#include "basResultsFile.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
+#include "shell/basResultsFile.h"
+#include "tests/win32/Win32Support.h"
 
 namespace {
 

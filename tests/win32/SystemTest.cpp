@@ -4,10 +4,10 @@
 #include <set>
 #include <vector>
 
-#include "System.h"
-#include "Text.h"
-#include "Win32Support.h"
-#include "basResultsFile.h"
+#include "common/Text.h"
+#include "platform/System.h"
+#include "shell/basResultsFile.h"
+#include "tests/win32/Win32Support.h"
 
 namespace {
 

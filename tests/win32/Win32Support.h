@@ -2,8 +2,8 @@
 // Helpers of the Windows tests: running a program to its end and reading what it wrote.
 #include <string>
 
-#include "TempDir.h"
-#include "Win32.h"
+#include "platform/win32/Win32.h"
+#include "tests/support/TempDir.h"
 
 // Runs the command line to its end with standard output into the file; its exit code, or -1
 // when it could not be started.

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "FormWindow.h"
-#include "Win32Desktop.h"
-#include "frmTolva.h"
+#include "ui/frmTolva.h"
+#include "ui/win32/FormWindow.h"
+#include "ui/win32/Win32Desktop.h"
 // After the backend's headers, which keep the system's RGB macro out of the control objects' way.
 #include <oleacc.h>
 

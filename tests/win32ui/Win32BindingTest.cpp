@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "CommonDialog.h"
-#include "FormWindow.h"
-#include "RuntimeError.h"
-#include "TempDir.h"
-#include "Text.h"
-#include "Win32Desktop.h"
-#include "basGlobal.h"
-#include "frmAbout.h"
-#include "frmTolva.h"
-#include "frmTreeView.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "runtime/basGlobal.h"
+#include "tests/support/TempDir.h"
+#include "ui/controls/CommonDialog.h"
+#include "ui/frmAbout.h"
+#include "ui/frmTolva.h"
+#include "ui/frmTreeView.h"
+#include "ui/win32/FormWindow.h"
+#include "ui/win32/Win32Desktop.h"
 
 using namespace win32ui;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "FormWindow.h"
-#include "Win32Desktop.h"
-#include "frmAbout.h"
-#include "frmTolva.h"
+#include "ui/frmAbout.h"
+#include "ui/frmTolva.h"
+#include "ui/win32/FormWindow.h"
+#include "ui/win32/Win32Desktop.h"
 
 using namespace win32ui;
 

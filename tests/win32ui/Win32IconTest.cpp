@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Win32Ui.h"
+#include "ui/win32/Win32Ui.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "Accessible.h"
+#include "ui/controls/Accessible.h"
 
-#include "CheckBox.h"
-#include "ComboBox.h"
-#include "CommandButton.h"
-#include "Frame.h"
-#include "Label.h"
-#include "OptionButton.h"
-#include "PictureButton.h"
-#include "ProgressBar.h"
-#include "TabContainer.h"
-#include "TextBox.h"
-#include "TreeView.h"
+#include "ui/controls/CheckBox.h"
+#include "ui/controls/ComboBox.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/Frame.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/OptionButton.h"
+#include "ui/controls/PictureButton.h"
+#include "ui/controls/ProgressBar.h"
+#include "ui/controls/TabContainer.h"
+#include "ui/controls/TextBox.h"
+#include "ui/controls/TreeView.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What assistive technology (a screen reader) is told of each control: the kind of thing it is
 // and its name. Both backends take them from here, so the two windows read out alike.
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 enum class AccessibleRole {
   Label,

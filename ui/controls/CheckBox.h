@@ -1,7 +1,7 @@
 #pragma once
 // A check box with the value 0 (clear) or 1 (set). A change of the value, by the program or by
 // the user, raises Click.
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class CheckBox : public CaptionedControl {
  public:

@@ -1,7 +1,7 @@
-#include "ComboBox.h"
+#include "ui/controls/ComboBox.h"
 
-#include "Checked.h"
-#include "RuntimeError.h"
+#include "common/Checked.h"
+#include "common/RuntimeError.h"
 
 Integer ComboBox::ListCount() const {
   return CheckedInteger(static_cast<long long>(items_.size()));

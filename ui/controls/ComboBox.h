@@ -4,7 +4,7 @@
 // entry.
 #include <vector>
 
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class ComboBox : public Control {
  public:

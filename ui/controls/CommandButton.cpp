@@ -1,6 +1,6 @@
-#include "CommandButton.h"
+#include "ui/controls/CommandButton.h"
 
-#include "Form.h"
+#include "ui/controls/Form.h"
 
 void CommandButton::Default(Boolean value) {
   value = value ? True : False;

@@ -1,6 +1,6 @@
 #pragma once
 // A command button: a caption (with "&" before its access key) and a click.
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class CommandButton : public CaptionedControl {
  public:

@@ -1,6 +1,6 @@
-#include "CommonDialog.h"
+#include "ui/controls/CommonDialog.h"
 
-#include "RuntimeError.h"
+#include "common/RuntimeError.h"
 
 void CommonDialog::Show(bool save) {
   FileDialogRequest request;

@@ -2,8 +2,8 @@
 // The file-dialog component of a form: it keeps the settings last given to it and the name last
 // chosen in it from one use to the next, and shows the system's open and save dialogs through
 // the desktop.
-#include "Desktop.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "runtime/Desktop.h"
 
 class CommonDialog {
  public:

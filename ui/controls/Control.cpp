@@ -1,6 +1,6 @@
-#include "Control.h"
+#include "ui/controls/Control.h"
 
-#include "Form.h"
+#include "ui/controls/Form.h"
 
 Control::Control(Form& form, std::string name) : form_(form), name_(std::move(name)) {
   form_.Register(*this);

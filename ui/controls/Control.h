@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "Types.h"
+#include "common/Types.h"
 
 class Form;
 class Label;

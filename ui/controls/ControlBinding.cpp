@@ -1,7 +1,7 @@
-#include "ControlBinding.h"
+#include "ui/controls/ControlBinding.h"
 
-#include "Guard.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "ui/controls/Guard.h"
 
 ControlBinding::ControlBinding(Control& control) : control_(&control) { control.Attach(this); }
 

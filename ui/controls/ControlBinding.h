@@ -7,7 +7,7 @@
 // reports meanwhile is the binding's own echo, never the user's action.
 #include <functional>
 
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class ControlBinding : public ControlView {
  public:

@@ -1,6 +1,6 @@
-#include "Form.h"
+#include "ui/controls/Form.h"
 
-#include "CommandButton.h"
+#include "ui/controls/CommandButton.h"
 
 namespace {
 FormHost* gHost = nullptr;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Control.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "ui/controls/Control.h"
 
 class MenuItem;
 class Form;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "Form.h"
+#include "ui/controls/Form.h"
 
 template <class Window>
 class FormWindows {

@@ -1,6 +1,6 @@
 #pragma once
 // A frame: a captioned border that holds other controls (option buttons form one group in it).
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class Frame : public CaptionedControl {
  public:

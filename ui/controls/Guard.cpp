@@ -1,9 +1,10 @@
-#include "Guard.h"
+#include "ui/controls/Guard.h"
 
-#include "Desktop.h"
-#include "RuntimeError.h"
-#include "Text.h"
-#include "basErrorHandler.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "runtime/Desktop.h"
+#include "runtime/TrappedError.h"
+#include "runtime/basErrorHandler.h"
 
 void Guarded(const Text& where, const std::function<void()>& action) {
   if (ProgramHasEnded()) return;

@@ -4,6 +4,6 @@
 // that a handler did not trap is reported under the handler's name.
 #include <functional>
 
-#include "Types.h"
+#include "common/Types.h"
 
 void Guarded(const Text& where, const std::function<void()>& action);

@@ -1,6 +1,6 @@
 #pragma once
 // A label: a caption the program sets; the user cannot change it.
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class Label : public CaptionedControl {
  public:

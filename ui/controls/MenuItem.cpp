@@ -1,6 +1,6 @@
-#include "MenuItem.h"
+#include "ui/controls/MenuItem.h"
 
-#include "Form.h"
+#include "ui/controls/Form.h"
 
 MenuItem::MenuItem(Form& form, std::string name, MenuItem* parent)
     : name_(std::move(name)), parent_(parent) {

@@ -3,7 +3,7 @@
 // the menu bar's menus.
 #include <string>
 
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 enum class MenuProperty { Caption, Enabled, Checked, Visible };
 

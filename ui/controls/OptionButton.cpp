@@ -1,6 +1,6 @@
-#include "OptionButton.h"
+#include "ui/controls/OptionButton.h"
 
-#include "Form.h"
+#include "ui/controls/Form.h"
 
 void OptionButton::Value(Boolean value) {
   if (!value) {

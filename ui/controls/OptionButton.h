@@ -1,7 +1,7 @@
 #pragma once
 // An option button. The buttons of one container form a group in which one is selected;
 // selecting one clears the others and raises its Click.
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class OptionButton : public CaptionedControl {
  public:

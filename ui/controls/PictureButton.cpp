@@ -1,9 +1,9 @@
-#include "PictureButton.h"
+#include "ui/controls/PictureButton.h"
 
 #include <string>
 
-#include "File.h"
-#include "RuntimeError.h"
+#include "common/RuntimeError.h"
+#include "platform/File.h"
 
 Picture LoadPicture(const Text& path) {
   std::string h(16, '\0');

@@ -1,7 +1,7 @@
 #pragma once
 // A borderless picture box used as a button: it shows an image loaded from a file and raises
 // Click. It has no caption and no pressed look.
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 // An image file that has been checked to be a picture.
 struct Picture {

@@ -1,6 +1,6 @@
 #pragma once
 // A progress bar: minimum, maximum and a value between them.
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class ProgressBar : public Control {
  public:

@@ -1,6 +1,6 @@
-#include "TabContainer.h"
+#include "ui/controls/TabContainer.h"
 
-#include "RuntimeError.h"
+#include "common/RuntimeError.h"
 
 void TabContainer::Tab(int tab) {
   if (tab < 0 || tab >= Tabs()) Raise(Err::InvalidPropertyValue);

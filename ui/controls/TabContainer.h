@@ -2,7 +2,7 @@
 // A container with tabs; the controls of each tab are shown while it is selected.
 #include <vector>
 
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class TabContainer : public Control {
  public:

@@ -4,8 +4,8 @@
 // its results to it.
 #include <string_view>
 
-#include "Control.h"
-#include "TextSink.h"
+#include "common/TextSink.h"
+#include "ui/controls/Control.h"
 
 class TextBox : public Control, public TextSink {
  public:

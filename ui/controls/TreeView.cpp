@@ -1,8 +1,8 @@
-#include "TreeView.h"
+#include "ui/controls/TreeView.h"
 
 #include <algorithm>
 
-#include "RuntimeError.h"
+#include "common/RuntimeError.h"
 
 Text Node::FullPath() const {
   Text path = text_;

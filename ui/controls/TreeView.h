@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Control.h"
+#include "ui/controls/Control.h"
 
 class TreeView;
 

@@ -1,4 +1,4 @@
-#include "Bindings.h"
+#include "ui/qt/Bindings.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -35,21 +35,21 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Accessible.h"
-#include "CheckBox.h"
-#include "ComboBox.h"
-#include "CommandButton.h"
-#include "Form.h"
-#include "Frame.h"
-#include "Label.h"
-#include "OptionButton.h"
-#include "PictureButton.h"
-#include "ProgressBar.h"
-#include "QtText.h"
-#include "TabContainer.h"
-#include "Text.h"
-#include "TextBox.h"
-#include "TreeView.h"
+#include "common/Text.h"
+#include "ui/controls/Accessible.h"
+#include "ui/controls/CheckBox.h"
+#include "ui/controls/ComboBox.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/Frame.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/OptionButton.h"
+#include "ui/controls/PictureButton.h"
+#include "ui/controls/ProgressBar.h"
+#include "ui/controls/TabContainer.h"
+#include "ui/controls/TextBox.h"
+#include "ui/controls/TreeView.h"
+#include "ui/qt/QtText.h"
 
 class TextBoxBinding;
 

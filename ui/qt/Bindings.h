@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "Control.h"
-#include "ControlBinding.h"
+#include "ui/controls/Control.h"
+#include "ui/controls/ControlBinding.h"
 
 class Binding : public ControlBinding {
  public:

@@ -1,4 +1,4 @@
-#include "FormWindow.h"
+#include "ui/qt/FormWindow.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -6,12 +6,12 @@
 #include <QShortcut>
 #include <algorithm>
 
-#include "CommandButton.h"
-#include "Desktop.h"
-#include "Guard.h"
-#include "MenuItem.h"
-#include "QtText.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "runtime/Desktop.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/Guard.h"
+#include "ui/controls/MenuItem.h"
+#include "ui/qt/QtText.h"
 
 FormWindow::FormWindow(Form& form) : form_(&form), client_(new QWidget(this)) {
   setCentralWidget(client_);

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Bindings.h"
-#include "Form.h"
-#include "MenuItem.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/MenuItem.h"
+#include "ui/qt/Bindings.h"
 
 class FormWindow : public QMainWindow {
  public:

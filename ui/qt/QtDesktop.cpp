@@ -1,4 +1,4 @@
-#include "QtDesktop.h"
+#include "ui/qt/QtDesktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,8 +9,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "FormWindow.h"
-#include "QtText.h"
+#include "ui/qt/FormWindow.h"
+#include "ui/qt/QtText.h"
 
 namespace {
 QMessageBox::Icon ToQtIcon(MsgIcon icon) {

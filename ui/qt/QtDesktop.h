@@ -5,9 +5,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "Desktop.h"
-#include "Form.h"
-#include "FormWindows.h"
+#include "runtime/Desktop.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/FormWindows.h"
 
 class FormWindow;
 class QFileDialog;

@@ -2,7 +2,7 @@
 // The program's texts and Qt's strings are both UTF-16: conversion is a copy.
 #include <QString>
 
-#include "Types.h"
+#include "common/Types.h"
 
 inline QString ToQString(const Text& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));

@@ -1,4 +1,4 @@
-#include "Accessibility.h"
+#include "ui/win32/Accessibility.h"
 
 // clang-format off
 #include <oleacc.h>
@@ -6,8 +6,8 @@
 // The interface's number is taken as __uuidof(IAccessible): the import library has the
 // IID_IAccessible of oleacc.dll as a function, not as the data it is.
 
-#include "Accessible.h"
-#include "Bindings.h"
+#include "ui/controls/Accessible.h"
+#include "ui/win32/Bindings.h"
 
 using namespace win32ui;
 

@@ -2,7 +2,7 @@
 // What a screen reader learns of a control's window through Microsoft Active Accessibility: the
 // role and the name of ui/controls' Accessible.h; everything else (state, place, children, the
 // default action) as the system's own object for the window tells it.
-#include "Win32Ui.h"
+#include "ui/win32/Win32Ui.h"
 
 class Binding;
 

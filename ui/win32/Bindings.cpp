@@ -1,23 +1,23 @@
-#include "Bindings.h"
+#include "ui/win32/Bindings.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
 
-#include "Accessibility.h"
-#include "CheckBox.h"
-#include "ComboBox.h"
-#include "CommandButton.h"
-#include "Frame.h"
-#include "Label.h"
-#include "OptionButton.h"
-#include "PictureButton.h"
-#include "Pictures.h"
-#include "ProgressBar.h"
-#include "TabContainer.h"
-#include "Text.h"
-#include "TextBox.h"
-#include "TreeView.h"
+#include "common/Text.h"
+#include "ui/controls/CheckBox.h"
+#include "ui/controls/ComboBox.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/Frame.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/OptionButton.h"
+#include "ui/controls/PictureButton.h"
+#include "ui/controls/ProgressBar.h"
+#include "ui/controls/TabContainer.h"
+#include "ui/controls/TextBox.h"
+#include "ui/controls/TreeView.h"
+#include "ui/win32/Accessibility.h"
+#include "ui/win32/Pictures.h"
 
 namespace win32ui {
 

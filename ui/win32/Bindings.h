@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "Control.h"
-#include "ControlBinding.h"
-#include "Win32Ui.h"
+#include "ui/controls/Control.h"
+#include "ui/controls/ControlBinding.h"
+#include "ui/win32/Win32Ui.h"
 
 class Binding : public ControlBinding {
  public:

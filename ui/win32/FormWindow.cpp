@@ -1,12 +1,12 @@
-#include "FormWindow.h"
+#include "ui/win32/FormWindow.h"
 
 #include <algorithm>
 
-#include "CommandButton.h"
-#include "Desktop.h"
-#include "Guard.h"
-#include "Pictures.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "runtime/Desktop.h"
+#include "ui/controls/CommandButton.h"
+#include "ui/controls/Guard.h"
+#include "ui/win32/Pictures.h"
 
 using namespace win32ui;
 

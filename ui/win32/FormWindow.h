@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Bindings.h"
-#include "Form.h"
-#include "MenuItem.h"
-#include "Win32Ui.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/MenuItem.h"
+#include "ui/win32/Bindings.h"
+#include "ui/win32/Win32Ui.h"
 
 class MenuBinding;
 

@@ -1,10 +1,10 @@
-#include "Win32Desktop.h"
+#include "ui/win32/Win32Desktop.h"
 
 #include <vector>
 
-#include "Bindings.h"
-#include "FormWindow.h"
-#include "RuntimeError.h"
+#include "common/RuntimeError.h"
+#include "ui/win32/Bindings.h"
+#include "ui/win32/FormWindow.h"
 
 using namespace win32ui;
 

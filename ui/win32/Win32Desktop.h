@@ -6,10 +6,10 @@
 #include <memory>
 #include <unordered_map>
 
-#include "Desktop.h"
-#include "Form.h"
-#include "FormWindows.h"
-#include "Win32Ui.h"
+#include "runtime/Desktop.h"
+#include "ui/controls/Form.h"
+#include "ui/controls/FormWindows.h"
+#include "ui/win32/Win32Ui.h"
 
 class FormWindow;
 

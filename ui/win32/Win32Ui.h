@@ -1,7 +1,13 @@
 #pragma once
 // What the Win32 backend's parts share: the system's headers, texts as wide strings, twips as
 // pixels of the screen, and the routing of the notifications that controls send their parents.
-#include "Win32.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 // clang-format off
 #include <commctrl.h>
 #include <commdlg.h>
@@ -12,8 +18,8 @@
 
 #include <string>
 
-#include "Control.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "ui/controls/Control.h"
 
 namespace win32ui {
 

@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "ErrorOf.h"
-#include "File.h"
-#include "Files.h"
-#include "RecordingDesktop.h"
-#include "RuntimeError.h"
-#include "TempDir.h"
-#include "basErrorHandler.h"
-#include "basUtils.h"
+#include "common/RuntimeError.h"
+#include "platform/File.h"
+#include "runtime/Files.h"
+#include "runtime/basErrorHandler.h"
+#include "runtime/basUtils.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // toolkit's implementation, the console runner a terminal one, and tests a recorder.
 #include <exception>
 
-#include "ScopedSeam.h"
-#include "Types.h"
+#include "common/ScopedSeam.h"
+#include "common/Types.h"
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel };

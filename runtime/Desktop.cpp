@@ -1,11 +1,11 @@
-#include "Desktop.h"
+#include "runtime/Desktop.h"
 
 #include <cstdio>
 #include <string>
 #include <utility>
 
-#include "Files.h"
-#include "Text.h"
+#include "common/Text.h"
+#include "runtime/Files.h"
 
 namespace {
 ConsoleDesktop gConsole;

@@ -1,7 +1,7 @@
 #pragma once
 // The program's globals. The settings object gBehavior() is the engine's, declared with its
 // class in clsBehavior.h.
-#include "Types.h"
+#include "common/Types.h"
 
 extern Text gVersion;   // set by Main
 extern Boolean gDebug;  // set by the -d switch

@@ -1,9 +1,9 @@
-#include "basUtils.h"
+#include "runtime/basUtils.h"
 
-#include "Desktop.h"
-#include "Files.h"
-#include "RuntimeError.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
+#include "runtime/Desktop.h"
+#include "runtime/Files.h"
 
 Boolean FileExists(const Text& fileName) {
   try {

@@ -1,4 +1,4 @@
-#include "basGlobal.h"
+#include "runtime/basGlobal.h"
 
 Text gVersion;
 Boolean gDebug = False;

@@ -1,6 +1,6 @@
 #pragma once
 // General procedures.
-#include "Types.h"
+#include "common/Types.h"
 
 // True exactly when the file exists and is longer than 0 bytes; never fails.
 Boolean FileExists(const Text& fileName);

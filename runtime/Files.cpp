@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "runtime/Files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "RuntimeError.h"
-#include "Text.h"
+#include "common/RuntimeError.h"
+#include "common/Text.h"
 
 namespace {
 

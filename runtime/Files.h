@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "SystemFile.h"
-#include "Types.h"
+#include "common/Types.h"
+#include "platform/SystemFile.h"
 
 // Output empties or creates the file; Append creates it or goes to its end. Input reads only as
 // far as the length the file had when it was opened, so a file that grows while it is read (the

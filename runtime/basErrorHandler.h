@@ -1,8 +1,8 @@
 #pragma once
 // The one error reporter: a modal "oops" box with the critical icon and an OK button that reads
 // where, ": Error ", the number and ", " and the description.
-#include "RuntimeError.h"
-#include "Types.h"
+#include "common/RuntimeError.h"
+#include "common/Types.h"
 
 void ReportError(const Text& where, Long number, const Text& description);
 inline void ReportError(const Text& where, const RuntimeError& e) {

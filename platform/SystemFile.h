@@ -1,13 +1,13 @@
 #pragma once
-// The operating system's files as the file table uses them. Declared here and implemented by the
-// platform layer (platform/File.h), so that the table makes no system call of its own. Every
-// failure raises the program's run-time error for it.
+// The operating system's files as the file table uses them, implemented by platform/File.h's
+// File, so that the table makes no system call of its own. Every failure raises the program's
+// run-time error for it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-#include "Types.h"
+#include "common/Types.h"
 
 enum class OpenMode { Input, Output, Append };
 
