@@ -127,5 +127,29 @@ results_file_never_runs() {
 }
 results_file_never_runs
 
+# tolvarun.exe takes its argument from the wide command line: an options file whose name the
+# ANSI code page cannot hold (Ω), in a folder with a blank, loads and runs.
+wide_options_name() {
+  local winexe="$WIN_BUILD/bin/tolvarun.exe" work win status=0
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-wide.XXXXXX")
+  mkdir "$work/My Searches"
+  win=$(echo "Z:$work" | tr / '\\')
+  printf 'one needle\r\n' >"$work/a.txt"
+  printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nneedle\r\nFalse\r\n%s\r\n' \
+    "$win\\a.txt" >"$work/My Searches/Ω-Suche.tlv"
+  "$WINE" "$winexe" "$win\\My Searches\\Ω-Suche.tlv" >"$work/out" 2>"$work/err" || status=$?
+  local failed=0
+  if [ "$status" != 0 ] || [ "$(cat "$work/out")" != "one needle"$'\r' ] ||
+    [ "$(tr -d '\r' <"$work/err")" != "1 match found" ]; then
+    echo "tolvarun.exe did not run Ω-Suche.tlv (status $status):" >&2
+    cat "$work/out" "$work/err" >&2
+    failed=1
+  fi
+  [ "$failed" = 1 ] || echo "tolvarun.exe runs an options file named outside the ANSI code page"
+  rm -rf "$work"
+  return $failed
+}
+wide_options_name
+
 # tolva.exe's window, used through its keyboard, in this prefix and on this display.
 TOLVA_WINE_READY=1 "$TOLVA_ROOT/scripts/windows-window-test.sh" "$WIN_BUILD"

@@ -7,6 +7,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+// shellapi.h builds on the types of windows.h.
+#include <shellapi.h>
 #endif
 
 #include "common/RuntimeError.h"
@@ -65,11 +69,22 @@ class RunnerDesktop : public ConsoleDesktop {
   }
 };
 
-Text ArgumentText(const char* argument) {
+// The argument at position i. On Windows it is taken from the wide command line, split as the C
+// runtime splits it, so that a name outside the ANSI code page (Ω-Suche.tlv) arrives intact: the
+// 8-bit argv holds a "?" in its place.
+Text ArgumentText(char** argv, int i) {
 #ifdef _WIN32
-  return FromCodePage(argument);  // the system hands over its 8-bit code page
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    Text text;
+    const bool there = i < count;
+    if (there) text.assign(wide[i], wide[i] + wcslen(wide[i]));
+    LocalFree(wide);
+    if (there) return text;
+  }
+  return FromCodePage(argv[i]);
 #else
-  return FromUtf8(argument);
+  return FromUtf8(argv[i]);
 #endif
 }
 
@@ -119,7 +134,7 @@ int main(int argc, char** argv) {
   SetDesktop(&desktop);
   int status = kErrorReported;
   try {
-    status = Run(ArgumentText(argv[first]), desktop);
+    status = Run(ArgumentText(argv, first), desktop);
   } catch (const ProgramEnded&) {
     status = kErrorReported;
   } catch (...) {
