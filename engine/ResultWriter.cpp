@@ -11,6 +11,7 @@
 #include "engine/BlockSource.h"
 #include "engine/basTolva.h"
 #include "platform/File.h"
+#include "platform/Shell.h"
 #include "runtime/Desktop.h"
 #include "runtime/Files.h"
 #include "runtime/TrappedError.h"
@@ -119,6 +120,12 @@ const Needle& SearchRun::TheNeedle() {
 
 bool SearchRun::Start() {
   if (settings_.toFile) {
+    // Results that would later be run as commands (a start-up script, an autostart entry, a
+    // batch file) would let an options file from someone else run its search text.
+    if (platform::ReadAsCommands(behavior_.OutputFile())) {
+      ShowUnopenable(behavior_, RuntimeError(Err::PathFileAccessError));
+      return false;
+    }
     const bool overwrite = behavior_.AppendToOutputFile() == False;
     // Emptying it would destroy a file that was to be searched: it is refused as unusable.
     if (overwrite && ResultsFileIsSearched(behavior_)) {
