@@ -268,7 +268,6 @@ std::string PartBelow(const fs::path& path, const fs::path& home) {
 
 bool ReadAsCommands(const Text& file) {
   if (file.empty() || file.find(u'\0') != Text::npos) return false;
-  if (RunsWhenOpened(file)) return true;
   const fs::path path = NativePath(file);
   std::error_code ec;
   const fs::path absolute = fs::absolute(path, ec);
