@@ -23,6 +23,9 @@ Boolean gFileNameShown = False;
 
 namespace {
 
+// Whether the last run that sent results to a file refused that file as unusable.
+bool gResultsFileRefused = false;
+
 constexpr int kResultsFile = 2;
 
 // A result line up to this long goes out whole: one change of the box, one write to the file.
@@ -56,6 +59,7 @@ void AppendNumber(std::string& out, Long number) {
 
 // The message for a results file that cannot be opened.
 void ShowUnopenable(const clsBehavior& behavior, const RuntimeError& e) {
+  gResultsFileRefused = e.Number() == Err::PathFileAccessError;
   MsgBox(u"Error " + DecimalText(e.Number()) + u" ( " + e.Description() + u") attepting to open <" +
              behavior.OutputFile(),
          MsgButtons::OK, MsgIcon::Critical, u"oops");
@@ -119,6 +123,7 @@ const Needle& SearchRun::TheNeedle() {
 }
 
 bool SearchRun::Start() {
+  gResultsFileRefused = false;
   if (settings_.toFile) {
     const bool overwrite = behavior_.AppendToOutputFile() == False;
     // Results that would later be run as commands (a start-up script, an autostart entry, a
@@ -174,6 +179,8 @@ void SearchRun::End() {
     ReportError(u"Output()", e);
   }
 }
+
+bool ResultsFileRefused() { return gResultsFileRefused; }
 
 void SearchRun::Abandon() {
   if (settings_.toFile) CloseIgnoringErrors(kResultsFile);

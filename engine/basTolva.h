@@ -14,6 +14,11 @@ extern Boolean gFileNameShown;
 // results file cannot be opened.
 Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox);
 
+// Whether the last run that sent results to a file refused that file as unusable (error 75:
+// one of the files to search, another user's file or link in a shared directory, a device).
+// Such a file is not this run's results, and is not opened after the search.
+bool ResultsFileRefused();
+
 // Searches the entry at list position pFileIndex + 1; reports its own errors under the file's
 // name and returns the occurrences found so far.
 Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior);

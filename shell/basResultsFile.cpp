@@ -4,6 +4,7 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "engine/basTolva.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
 #include "runtime/Desktop.h"
@@ -80,6 +81,8 @@ Text ShellErrorText(Long code) {
 
 void ShowResultsFile(const clsBehavior& pBehavior) {
   if (pBehavior.OpenResultsFile() == False) return;
+  // A results file the run refused holds nothing of this search, and may be another user's.
+  if (ResultsFileRefused()) return;
   // A results file is opened as a document. One that the shell would run (an options file can
   // name evil.bat) is not opened at all.
   if (platform::RunsWhenOpened(pBehavior.OutputFile())) {

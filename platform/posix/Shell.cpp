@@ -216,14 +216,20 @@ bool EndsWithNoCase(const std::string& text, std::string_view end) {
   return true;
 }
 
-// A desktop entry starts a program when it is opened. The desktop tells one by its name and,
-// where the name says nothing, by its first bytes (shared-mime-info's application/x-desktop).
-bool DesktopEntry(const fs::path& file) {
+// The types whose programs run what the file holds: desktop entries, and the types that the
+// usual desktop entries hand to a runner (Wine's for .exe, .msi and .lnk, the Java runtime's
+// `java -jar` and Java Web Start's .jnlp).
+constexpr std::string_view kRunningTypes[] = {".desktop", ".kdelnk", ".exe", ".msi",
+                                              ".lnk",     ".jar",    ".jnlp"};
+
+// A file that starts a program when it is opened. The desktop tells one by its name, also the
+// name behind a link, and a desktop entry, where the name says nothing, by its first bytes
+// (shared-mime-info's application/x-desktop).
+bool RunningType(const fs::path& file) {
   std::error_code ec;
   for (const fs::path& name : {file, fs::canonical(file, ec)})
-    if (EndsWithNoCase(name.filename().string(), ".desktop") ||
-        EndsWithNoCase(name.filename().string(), ".kdelnk"))
-      return true;
+    for (std::string_view type : kRunningTypes)
+      if (EndsWithNoCase(name.filename().string(), type)) return true;
   const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   char head[64];
@@ -247,7 +253,7 @@ bool RunsWhenOpened(const Text& file) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return true;
-  return !S_ISDIR(st.st_mode) && DesktopEntry(path);
+  return !S_ISDIR(st.st_mode) && RunningType(path);
 }
 
 namespace {

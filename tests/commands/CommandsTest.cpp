@@ -241,6 +241,31 @@ TEST_F(CommandsTest, AResultsFileThatWouldRunAProgramIsNotOpened) {
 #endif
 }
 
+// A results file the search refused as unusable is not opened after it: it holds nothing of the
+// search, and it may be a searched file or another user's. The next search that writes its
+// results file opens it again.
+TEST_F(CommandsTest, AResultsFileTheSearchRefusedIsNotOpened) {
+  FakeShell shell;
+  dir.Write("a.txt", "cat\r\n");
+  form->cbOutputToFile.Value(1);
+  form->cbOpenResultsFile.Value(1);
+  form->txtOutputFile.UserType(dir.Name("a.txt"));
+  Search(u"cat", {"a.txt"});
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_EQ(desktop.events,
+            (Strings{"pointer: hourglass", "doevents", "doevents",
+                     "message: oops: Error 75 ( Path/File access error) attepting to open <" +
+                         Name("a.txt"),
+                     "pointer: default", "doevents", "doevents"}));
+  EXPECT_EQ(dir.Read("a.txt"), "cat\r\n");
+
+  form->txtOutputFile.UserType(dir.Name("out.txt"));
+  Go();
+  EXPECT_EQ(shell.opened, Strings{"Open " + Name("out.txt")});
+  EXPECT_EQ(desktop.events, kBusyAndBack);
+  EXPECT_EQ(dir.Read("out.txt"), Name("a.txt") + "\r\ncat\r\n");
+}
+
 TEST_F(CommandsTest, SetBusy) {
   struct Case {
     Boolean busy;

@@ -213,7 +213,15 @@ TEST(ShowResultsFile, AFileThatWouldRunAProgramIsNotOpened) {
   dir.Write("action.txt", "[Desktop Action x]\n");
   dir.Write("results.txt", "a result line that goes on past its first 32 bytes: [Desktop Entry]\n");
   fs::create_symlink(dir.path() / "app.desktop", dir.path() / "link.txt");
+  for (const char* leaf : {"x.exe", "x.MSI", "x.lnk", "x.jar", "x.jnlp"}) dir.Write(leaf, "");
+  fs::create_symlink(dir.path() / "x.jnlp", dir.path() / "jnlp-link.txt");
   const Case cases[] = {
+      {"a program for Wine", "x.exe", true},
+      {"an installer for Wine, in capitals", "x.MSI", true},
+      {"a shortcut for Wine", "x.lnk", true},
+      {"a Java archive", "x.jar", true},
+      {"a Java Web Start file", "x.jnlp", true},
+      {"a link to a Java Web Start file", "jnlp-link.txt", true},
       {"an execute bit for others", "script.txt", true},
       {"a desktop entry by name", "app.desktop", true},
       {"a desktop entry by name, in capitals", "APP.DESKTOP", true},

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/Stranger.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -144,6 +146,49 @@ TEST_F(Tolvarun, AResultsFileThatWouldRunAProgramIsNotOpened) {
     EXPECT_EQ(fs::exists(dir.path() / "marker"), c.opened) << c.target;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
+}
+
+// A results file the run refused is not handed to the opener afterwards: it holds nothing of the
+// search, and another user's file or link would show what they chose, or what it became after
+// the look at it.
+TEST_F(Tolvarun, AResultsFileTheRunRefusedIsNotOpened) {
+  fs::create_directory(dir.path() / "bin");
+  dir.Write("bin/xdg-open", "#!/bin/sh\necho \"$1\" > " + dir.Str("marker") + "\n");
+  fs::permissions(dir.path() / "bin/xdg-open", fs::perms::owner_all);
+  dir.Write("a.txt", "needle\r\n");
+  dir.Write("mine.txt", "my own\r\n");
+  struct Case {
+    const char* what;
+    std::string results;  // the results file's name
+    bool stranger;        // made by another user in a shared directory
+  } cases[] = {
+      {"a file to search", dir.Str("a.txt"), false},
+      {"another user's file", dir.Str("shared/theirs.txt"), true},
+      {"another user's link to my file", dir.Str("shared/link.txt"), true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir.path() / "marker");
+    if (c.stranger && !stranger::Possible()) {
+      std::cout << "skipped " << c.what << ": " << stranger::kSkip << "\n";
+      continue;
+    }
+    if (c.stranger) {
+      ScopedEnv systemPath("PATH", "/usr/bin:/bin");  // for setpriv and the stranger's tools
+      stranger::SharedDirectory(dir.path());
+      ASSERT_TRUE(stranger::Run({"sh", "-c", "umask 0; : > " + dir.Str("shared/theirs.txt")}));
+      ASSERT_TRUE(stranger::Run({"ln", "-sf", dir.Str("mine.txt"), dir.Str("shared/link.txt")}));
+    }
+    std::string options = Options(" 3 ", false, true, true, "needle", {"a.txt"});
+    options.replace(options.find(dir.Str("results.txt")), dir.Str("results.txt").size(), c.results);
+    Outcome o = Run({ToUtf8(dir.Write("s.tlv", options))});
+    EXPECT_EQ(o.err, "oops: Error 75 ( Path/File access error) attepting to open <" + c.results +
+                         "\n0 matches found\n")
+        << c.what;
+    EXPECT_EQ(o.status, 1) << c.what;
+    EXPECT_FALSE(fs::exists(dir.path() / "marker")) << c.what;
+  }
+  EXPECT_EQ(dir.Read("a.txt"), "needle\r\n");
+  EXPECT_EQ(dir.Read("mine.txt"), "my own\r\n");
 }
 
 TEST_F(Tolvarun, AnOptionsFileThatDoesNotLoadRunsNoSearch) {
