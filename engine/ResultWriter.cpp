@@ -11,6 +11,7 @@
 #include "engine/BlockSource.h"
 #include "engine/basTolva.h"
 #include "platform/File.h"
+#include "platform/Shell.h"
 #include "runtime/Desktop.h"
 #include "runtime/Files.h"
 #include "runtime/TrappedError.h"
@@ -125,6 +126,14 @@ bool SearchRun::Start() {
   gResultsFileRefused = false;
   if (settings_.toFile) {
     const bool overwrite = behavior_.AppendToOutputFile() == False;
+    // Results that would later be run as commands (a start-up script, an autostart entry, a
+    // batch file, or added to a program) would let an options file from someone else run its
+    // search text. A file that is replaced loses what made it run; one that is added to keeps it.
+    if (platform::ReadAsCommands(behavior_.OutputFile()) ||
+        (!overwrite && platform::RunsWhenOpened(behavior_.OutputFile()))) {
+      ShowUnopenable(behavior_, RuntimeError(Err::PathFileAccessError));
+      return false;
+    }
     // Emptying it would destroy a file that was to be searched: it is refused as unusable.
     if (overwrite && ResultsFileIsSearched(behavior_)) {
       ShowUnopenable(behavior_, RuntimeError(Err::PathFileAccessError));

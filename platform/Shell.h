@@ -32,6 +32,14 @@ class Shell {
 // file with an execute bit. A name that stands for nothing runs nothing.
 bool RunsWhenOpened(const Text& file);
 
+// Whether lines written to a file of this name would be taken as commands later, so that a
+// results file named by someone else's options file could make the user run them: a name of a
+// type that runs when opened (as above, by the name alone, whether or not the file exists), and
+// on POSIX a hidden file or directory right below the home directory, where the shell's start-up
+// scripts, the desktop's autostart entries and the login keys live (~/.bashrc,
+// ~/.config/autostart, ~/.ssh), also where a link leads there.
+bool ReadAsCommands(const Text& file);
+
 Shell& TheShell();
 // Replaces the shell (nullptr puts the system's back) and answers the one it replaced.
 Shell* SetShell(Shell* shell);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
@@ -253,6 +254,49 @@ bool RunsWhenOpened(const Text& file) {
   if (stat(path.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return true;
   return !S_ISDIR(st.st_mode) && RunningType(path);
+}
+
+namespace {
+
+// The first part of path below the directory home, when path lies below it.
+std::string PartBelow(const fs::path& path, const fs::path& home) {
+  const std::string p = path.lexically_normal().string();
+  std::string h = home.lexically_normal().string();
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  if (h.empty() || h == "/" || p.size() <= h.size() + 1 || p.compare(0, h.size(), h) != 0 ||
+      p[h.size()] != '/')
+    return {};
+  const std::size_t from = h.size() + 1;
+  return p.substr(from, p.find('/', from) - from);
+}
+
+}  // namespace
+
+bool ReadAsCommands(const Text& file) {
+  if (file.empty() || file.find(u'\0') != Text::npos) return false;
+  const fs::path path = NativePath(file);
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return false;
+  const fs::path real = fs::weakly_canonical(absolute, ec);
+  std::vector<fs::path> names{absolute};
+  if (!ec) names.push_back(real);
+  const char* homeVariable = std::getenv("HOME");
+  std::vector<fs::path> homes;
+  if (homeVariable && *homeVariable == '/') {
+    homes.emplace_back(homeVariable);
+    const fs::path realHome = fs::weakly_canonical(homes.back(), ec);
+    if (!ec) homes.push_back(realHome);
+  }
+  for (const fs::path& name : names) {
+    const std::string leaf = name.filename().string();
+    if (EndsWithNoCase(leaf, ".desktop") || EndsWithNoCase(leaf, ".kdelnk")) return true;
+    for (const fs::path& home : homes) {
+      const std::string part = PartBelow(name, home);
+      if (part.size() > 1 && part[0] == '.' && part != "..") return true;
+    }
+  }
+  return false;
 }
 
 Shell& TheShell() {

@@ -141,6 +141,13 @@ bool RunsWhenOpened(const Text& file) {
   return false;
 }
 
+bool ReadAsCommands(const Text& file) {
+  // A name without a type is written as it stands, whatever the shell would complete it to.
+  const std::size_t leafAt = file.find_last_of(u"\\/") + 1;
+  const Text leaf = file.substr(leafAt);
+  return leaf.find(u'.') != Text::npos && RunsWhenOpened(file);
+}
+
 Shell& TheShell() {
   static Win32Shell system;
   return gShell ? *gShell : system;

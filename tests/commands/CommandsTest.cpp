@@ -207,26 +207,38 @@ TEST_F(CommandsTest, AResultsFileThatCannotBeOpenedIsReportedUnderTheHourglass) 
 }
 
 // Go with Open After Searching set never hands a results file that would run a program to the
-// shell: it says so under the hourglass instead.
+// shell: it says so under the hourglass instead. A name of a type that runs is not even written
+// (Windows); results that make a desktop entry of a plain name become one only once written.
 TEST_F(CommandsTest, AResultsFileThatWouldRunAProgramIsNotOpened) {
+  FakeShell shell;
 #ifdef _WIN32
   const std::string leaf = "evil.bat";
-#else
-  const std::string leaf = "evil.desktop";
-#endif
-  FakeShell shell;
   dir.Write("a.txt", "echo cat > marker.txt\r\n");
+  const std::string message =
+      "message: oops: Error 75 ( Path/File access error) attepting to open <" + Name(leaf);
+  const char16_t* count = u"0 matches found";
+#else
+  const std::string leaf = "evil.txt";
+  dir.Write("a.txt", "[Desktop Entry] cat\r\n");
+  form->obDisplayFileNames_Never.Value(True);
+  const std::string message =
+      "message: oops: ShowResultsFile(): Error 70, Permission denied: " + Name(leaf) +
+      " would run a program when opened";
+  const char16_t* count = u"1 match found";
+#endif
   form->cbOutputToFile.Value(1);
   form->txtOutputFile.UserType(dir.Name(leaf));
   form->cbOpenResultsFile.Value(1);
   Search(u"cat", {"a.txt"});
   EXPECT_TRUE(shell.opened.empty());
-  EXPECT_EQ(desktop.events,
-            (Strings{"pointer: hourglass", "doevents", "doevents",
-                     "message: oops: ShowResultsFile(): Error 70, Permission denied: " +
-                         Name(leaf) + " would run a program when opened",
-                     "pointer: default", "doevents", "doevents"}));
-  EXPECT_EQ(form->lblMatchCount.Caption(), u"1 match found");
+  EXPECT_EQ(desktop.events, (Strings{"pointer: hourglass", "doevents", "doevents", message,
+                                     "pointer: default", "doevents", "doevents"}));
+  EXPECT_EQ(form->lblMatchCount.Caption(), count);
+#ifdef _WIN32
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / leaf));
+#else
+  EXPECT_EQ(dir.Read(leaf), dir.Read("a.txt"));
+#endif
 }
 
 // A results file the search refused as unusable is not opened after it: it holds nothing of the

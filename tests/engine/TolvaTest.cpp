@@ -15,6 +15,7 @@
 #include "engine/ByteSearch.h"
 #include "platform/File.h"
 #include "tests/engine/SearchFixture.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedTmpfs.h"
 #include "tests/support/ScopedUtf8CodePage.h"
 #ifndef _WIN32
@@ -805,3 +806,63 @@ TEST_F(Tolva_, EachRunHasItsOwnOutputs) {
 }
 
 }  // namespace
+
+// A results file where lines are later taken as commands (a start-up script of the shell, an
+// autostart entry, a batch file) is refused before anything is searched or written, so that an
+// options file from someone else cannot make its search text the user's next command.
+TEST_F(Tolva_, AResultsFileThatWouldBeRunAsCommandsIsRefused) {
+  struct Case {
+    const char* leaf;  // below the home directory
+    bool refused;
+  };
+  std::filesystem::create_directories(dir.path() / "home/bin");
+  std::filesystem::create_directories(dir.path() / "home/work");
+#ifdef _WIN32
+  const Case cases[] = {
+      {"Startup/evil.bat", true}, {"Startup/EVIL.CMD", true}, {"x.vbs", true}, {"x.lnk", true},
+      {"profile.ps1", true},      {"results.txt", false},     {"evil", false},
+  };
+#else
+  namespace fs = std::filesystem;
+  const fs::path home = dir.path() / "home";
+  dir.Write("home/.bashrc", "# mine\n");
+  dir.Write("home/bin/run", "#!/bin/sh\n");
+  fs::permissions(home / "bin/run", fs::perms::owner_all);
+  dir.Write("home/work/notes.txt", "");
+  fs::create_symlink(home / ".bashrc", home / "link.txt");
+  ScopedEnv homeVariable("HOME", home.string());
+  const Case cases[] = {
+      {".bashrc", true},
+      {".config/autostart/x.desktop", true},
+      {".ssh/authorized_keys", true},
+      {"x.desktop", true},
+      {"link.txt", true},
+      {"bin/run", true},
+      {"results.txt", false},
+      {"work/notes.txt", false},
+      {"work/.notes.txt", false},
+  };
+#endif
+  for (const Case& c : cases) {
+    Reset();
+    AddFile("a.txt", "touch x\r\n");
+    behavior.Target(u"touch");
+    ToResultsFile(std::string("home/") + c.leaf, true);
+    const Integer found = Tolva(behavior, &box);
+    if (!c.refused) {
+      EXPECT_EQ(found, 1) << c.leaf;
+      EXPECT_TRUE(desktop.Texts().empty()) << c.leaf;
+      continue;
+    }
+    EXPECT_EQ(found, 0) << c.leaf;
+    EXPECT_EQ(desktop.Texts(),
+              std::vector<std::string>{"Error 75 ( Path/File access error) attepting to open <" +
+                                       Name("home/" + std::string(c.leaf))})
+        << c.leaf;
+    EXPECT_EQ(Box(), "") << c.leaf;
+  }
+#ifndef _WIN32
+  EXPECT_EQ(dir.Read("home/.bashrc"), "# mine\n");
+  EXPECT_EQ(dir.Read("home/bin/run"), "#!/bin/sh\n");
+#endif
+}
