@@ -99,7 +99,8 @@ compare_tolvarun() {
 compare_tolvarun
 
 # A saved search whose results file is a batch file, with Open After Searching set, must not run
-# it: tolvarun.exe says so, and the command the batch file would run leaves no marker behind.
+# it: tolvarun.exe refuses to write it, says so, and the command the batch file would run leaves
+# no marker behind.
 results_file_never_runs() {
   local winexe="$WIN_BUILD/bin/tolvarun.exe" work win status=0
   work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-bat.XXXXXX")
@@ -110,10 +111,14 @@ results_file_never_runs() {
   "$WINE" "$winexe" "$win\\evil.tlv" >"$work/out" 2>"$work/err" || status=$?
   # Whatever the shell would have started has ended by the time the Wine server has.
   "$WINESERVER" -w
-  local expected="oops: ShowResultsFile(): Error 70, Permission denied: $win\\evil.bat would run a program when opened"
+  local expected="oops: Error 75 ( Path/File access error) attepting to open <$win\\evil.bat"
   local failed=0
   if [ -e "$work/marker.txt" ]; then
     echo "Opening the results file ran evil.bat" >&2
+    failed=1
+  fi
+  if [ -e "$work/evil.bat" ]; then
+    echo "The search wrote evil.bat" >&2
     failed=1
   fi
   if [ "$status" != 1 ] || ! grep -qxF "$expected" <(tr -d '\r' <"$work/err"); then
@@ -121,7 +126,7 @@ results_file_never_runs() {
     cat "$work/err" >&2
     failed=1
   fi
-  [ "$failed" = 1 ] || echo "tolvarun.exe does not open a results file that would run a program"
+  [ "$failed" = 1 ] || echo "tolvarun.exe does not write or open a results file that would run a program"
   rm -rf "$work"
   return $failed
 }
