@@ -37,7 +37,8 @@ bool RunsWhenOpened(const Text& file);
 // type that runs when opened (as above, by the name alone, whether or not the file exists), and
 // on POSIX a hidden file or directory right below the home directory, where the shell's start-up
 // scripts, the desktop's autostart entries and the login keys live (~/.bashrc,
-// ~/.config/autostart, ~/.ssh), also where a link leads there.
+// ~/.config/autostart, ~/.ssh), also where a link leads there, a shell script by its name
+// (/etc/profile.d), and a file of the kernel's (/proc, /sys), where a line is an order.
 bool ReadAsCommands(const Text& file);
 
 Shell& TheShell();

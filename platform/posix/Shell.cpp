@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,10 @@ bool RunsWhenOpened(const Text& file) {
 
 namespace {
 
+// The kinds of file system (statfs) whose files are the kernel's settings and triggers.
+constexpr long kProcFileSystem = 0x9fa0;
+constexpr long kSysFileSystem = 0x62656572;
+
 // The first part of path below the directory home, when path lies below it.
 std::string PartBelow(const fs::path& path, const fs::path& home) {
   const std::string p = path.lexically_normal().string();
@@ -288,9 +293,15 @@ bool ReadAsCommands(const Text& file) {
     const fs::path realHome = fs::weakly_canonical(homes.back(), ec);
     if (!ec) homes.push_back(realHome);
   }
+  // A line written to a file of the kernel's own (procfs, sysfs) is an order to the system.
+  struct statfs where {};
+  if (statfs(real.c_str(), &where) == 0 || statfs(real.parent_path().c_str(), &where) == 0)
+    if (where.f_type == kProcFileSystem || where.f_type == kSysFileSystem) return true;
   for (const fs::path& name : names) {
     const std::string leaf = name.filename().string();
-    if (EndsWithNoCase(leaf, ".desktop") || EndsWithNoCase(leaf, ".kdelnk")) return true;
+    if (EndsWithNoCase(leaf, ".desktop") || EndsWithNoCase(leaf, ".kdelnk") ||
+        EndsWithNoCase(leaf, ".sh"))
+      return true;
     for (const fs::path& home : homes) {
       const std::string part = PartBelow(name, home);
       if (part.size() > 1 && part[0] == '.' && part != "..") return true;

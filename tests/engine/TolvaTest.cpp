@@ -841,6 +841,7 @@ TEST_F(Tolva_, AResultsFileThatWouldBeRunAsCommandsIsRefused) {
       {"results.txt", false},
       {"work/notes.txt", false},
       {"work/.notes.txt", false},
+      {"profile.d/x.sh", true},
   };
 #endif
   for (const Case& c : cases) {
@@ -864,5 +865,18 @@ TEST_F(Tolva_, AResultsFileThatWouldBeRunAsCommandsIsRefused) {
 #ifndef _WIN32
   EXPECT_EQ(dir.Read("home/.bashrc"), "# mine\n");
   EXPECT_EQ(dir.Read("home/bin/run"), "#!/bin/sh\n");
+  // A file of the kernel's takes a line as an order; /proc/self/comm is a harmless one.
+  const std::string comm = TempDir::ReadFile("/proc/self/comm");
+  Reset();
+  AddFile("a.txt", "touch x\r\n");
+  behavior.Target(u"touch");
+  behavior.OutputToFile(True);
+  behavior.OutputFile(u"/proc/self/comm");
+  behavior.AppendToOutputFile(True);
+  EXPECT_EQ(Tolva(behavior, &box), 0);
+  EXPECT_EQ(desktop.Texts(),
+            std::vector<std::string>{
+                "Error 75 ( Path/File access error) attepting to open </proc/self/comm"});
+  EXPECT_EQ(TempDir::ReadFile("/proc/self/comm"), comm);
 #endif
 }
