@@ -31,6 +31,29 @@ class Tolva_ : public SearchFixture {
     behavior.OutputFile(dir.Name(leaf));
     behavior.AppendToOutputFile(append ? True : False);
   }
+#ifndef _WIN32
+  // Searches in a child process, between what before sets up there (its limits) and what after
+  // puts back, and answers the child's report: the total, the box and the messages, a line each.
+  // Empty when the child did not end by itself (a crash, or a read that waited until its alarm).
+  std::string SearchInAChild(const std::function<void()>& before,
+                             const std::function<void()>& after = []{}) {
+    std::filesystem::remove(dir.path() / "report.txt");
+    const pid_t child = fork();
+    if (child < 0) return "fork failed";
+    if (child == 0) {
+      before();
+      const Integer total = Tolva(behavior, &box);
+      after();
+      std::string report = std::to_string(total) + "\n" + Box();
+      for (const std::string& message : desktop.Texts()) report += message + "\n";
+      dir.Write("report.txt", report);
+      _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return "";
+    return dir.Read("report.txt");
+  }
+#endif
 };
 
 TEST_F(Tolva_, AddsTheFileTotals) {
@@ -592,27 +615,20 @@ TEST_F(Tolva_, FewDescriptorsGiveTooManyFilesOrTheResults) {
     dir.Write("out.txt", "");
     box.SetText(u"");
     desktop.messages.clear();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
-      rlimit limit{};
-      getrlimit(RLIMIT_NOFILE, &limit);
-      const rlim_t before = limit.rlim_cur;
-      limit.rlim_cur = static_cast<rlim_t>(c.limit);
-      setrlimit(RLIMIT_NOFILE, &limit);
-      const Integer total = Tolva(behavior, &box);
-      limit.rlim_cur = before;
-      setrlimit(RLIMIT_NOFILE, &limit);
-      std::string got = std::to_string(total) + "\n" + Box();
-      for (const std::string& message : desktop.Texts()) got += message + "\n";
-      dir.Write("report.txt", got);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << c.limit << " descriptors";
-    EXPECT_EQ(dir.Read("report.txt"), c.report) << c.limit << " descriptors";
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t usual = limit.rlim_cur;
+    const std::string report = SearchInAChild(
+        [&] {
+          for (int fd = 3; fd < 1024; ++fd) close(fd);
+          limit.rlim_cur = static_cast<rlim_t>(c.limit);
+          setrlimit(RLIMIT_NOFILE, &limit);
+        },
+        [&] {
+          limit.rlim_cur = usual;
+          setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    EXPECT_EQ(report, c.report) << c.limit << " descriptors";
     EXPECT_EQ(dir.Read("out.txt"), c.toFile && c.limit >= 5 ? found : "")
         << c.limit << " descriptors";
   }
@@ -636,9 +652,7 @@ TEST_F(Tolva_, FileThatCannotBeViewedIsRead) {
     TheScanTuning().threads = threads;
     TheScanTuning().splitFrom = threads > 1 ? 8 << 20 : UINT64_MAX;
     box.SetText(u"");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const std::string got = SearchInAChild([] {
       // What the process has mapped and 2 MiB more: no view of 4 MiB fits, nor a thread's stack.
       std::ifstream statm("/proc/self/statm");
       std::uint64_t pages = 0;
@@ -647,17 +661,8 @@ TEST_F(Tolva_, FileThatCannotBeViewedIsRead) {
           pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
       rlimit limit{room, room};
       setrlimit(RLIMIT_AS, &limit);
-      const Integer total = Tolva(behavior, &box);
-      std::string got = std::to_string(total) + "\n" + Box();
-      for (const std::string& message : desktop.Texts()) got += message + "\n";
-      dir.Write("report.txt", got);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << threads << " threads";
-    EXPECT_TRUE(dir.Read("report.txt") == report)
-        << threads << " threads: " << dir.Read("report.txt").substr(0, 200);
+    });
+    EXPECT_TRUE(got == report) << threads << " threads: " << got.substr(0, 200);
   }
 }
 
@@ -673,20 +678,8 @@ TEST_F(Tolva_, FileThatWouldWaitForMoreIsRefused) {
     behavior.FileAdd(u"/proc/kmsg");
     AddFile("a.txt", "zq tolva\r\n");
     behavior.Target(u"zq tolva");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      alarm(60);  // a read that waits ends the child, not the test
-      const Integer total = Tolva(behavior, &box);
-      std::string report = std::to_string(total) + "\n" + Box();
-      for (const std::string& message : desktop.Texts()) report += message + "\n";
-      dir.Write("report.txt", report);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << threads << " threads: a read waited";
-    EXPECT_EQ(dir.Read("report.txt"),
+    // A read that waits ends the child at its alarm, not the test: the report is then empty.
+    EXPECT_EQ(SearchInAChild([] { alarm(60); }),
               "1\nzq tolva\r\n/proc/kmsg: Error 75, Path/File access error\n")
         << threads << " threads";
   }
