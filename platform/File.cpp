@@ -1,29 +1,33 @@
 #include "platform/File.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
 namespace platform {
 namespace {
+// The test seam: a file call looks at one atomic pointer, and takes the lock only while a test
+// has a fault in place.
 std::mutex gFaultMutex;
-ScopedFileFault* gFault = nullptr;
+std::atomic<ScopedFileFault*> gFault{nullptr};
 }  // namespace
 
 ScopedFileFault::ScopedFileFault(FileOperation op, SystemFault f, int after, int times)
     : operation_(op), fault_(f), after_(after), times_(times) {
   std::lock_guard<std::mutex> lock(gFaultMutex);
-  previous_ = gFault;
-  gFault = this;
+  previous_ = gFault.load(std::memory_order_relaxed);
+  gFault.store(this, std::memory_order_release);
 }
 
 ScopedFileFault::~ScopedFileFault() {
   std::lock_guard<std::mutex> lock(gFaultMutex);
-  gFault = previous_;
+  gFault.store(previous_, std::memory_order_release);
 }
 
 bool InjectedFault(FileOperation operation, SystemFault& fault) {
+  if (!gFault.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> lock(gFaultMutex);
-  ScopedFileFault* seam = gFault;
+  ScopedFileFault* seam = gFault.load(std::memory_order_relaxed);
   while (seam && seam->operation_ != operation) seam = seam->previous_;
   if (!seam) return false;
   if (seam->after_ > 0) {
