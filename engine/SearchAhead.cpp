@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "engine/BlockSource.h"
-#include "engine/ResultWriter.h"
+#include "engine/SearchRun.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemFile.h"
 

@@ -16,7 +16,7 @@
 #include "engine/ByteSearch.h"
 #include "engine/FileScan.h"
 #include "engine/OrderedReplay.h"
-#include "engine/ResultWriter.h"
+#include "engine/SearchRun.h"
 #include "engine/clsBehavior.h"
 
 struct FileRecord {

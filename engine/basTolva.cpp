@@ -9,11 +9,14 @@
 #include "engine/BlockSource.h"
 #include "engine/ByteSearch.h"
 #include "engine/FileScan.h"
-#include "engine/ResultWriter.h"
 #include "engine/SearchAhead.h"
+#include "engine/SearchRun.h"
 #include "runtime/Files.h"
 #include "runtime/TrappedError.h"
 #include "runtime/basErrorHandler.h"
+
+TextSink* gResultsBox = nullptr;
+Boolean gFileNameShown = False;
 
 namespace {
 
@@ -79,11 +82,15 @@ Integer Replay(Integer i, SearchRun& run, const FileRecord& record) {
 
 Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
   SearchRun run(pBehavior, pResultsBox);
+  return Tolva(run);
+}
+
+Integer Tolva(SearchRun& run) {
   if (!run.Start()) return 0;
   Integer total = 0;
   try {
     run.TheNeedle();
-    const Integer n = pBehavior.FileCount();
+    const Integer n = run.Behavior().FileCount();
     SearchAhead ahead(run, n, SearchThreads());
     for (Integer i = 0; i < n; ++i)
       total = Add16(total, ahead.Active() ? Replay(i, run, ahead.Take(i)) : SearchInTurn(i, run));

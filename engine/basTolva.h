@@ -10,14 +10,14 @@ extern TextSink* gResultsBox;
 // Whether the current file's name has been written.
 extern Boolean gFileNameShown;
 
+class SearchRun;
+
 // Searches every file of the list and returns the number of accepted occurrences; 0 when the
 // results file cannot be opened.
 Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox);
-
-// Whether the last run that sent results to a file refused that file as unusable (error 75:
-// one of the files to search, another user's file or link in a shared directory, a device).
-// Such a file is not this run's results, and is not opened after the search.
-bool ResultsFileRefused();
+// The same through a run the caller made (engine/SearchRun.h), which keeps the verdict on its
+// results file for opening it after the search (ShowResultsFile).
+Integer Tolva(SearchRun& run);
 
 // Searches the entry at list position pFileIndex + 1; reports its own errors under the file's
 // name and returns the occurrences found so far.

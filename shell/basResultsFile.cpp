@@ -4,7 +4,6 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
-#include "engine/basTolva.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
 #include "runtime/Desktop.h"
@@ -79,10 +78,10 @@ Text ShellErrorText(Long code) {
   }
 }
 
-void ShowResultsFile(const clsBehavior& pBehavior) {
+void ShowResultsFile(const clsBehavior& pBehavior, const ResultsFile& pVerdict) {
   if (pBehavior.OpenResultsFile() == False) return;
   // A results file the run refused holds nothing of this search, and may be another user's.
-  if (ResultsFileRefused()) return;
+  if (pVerdict.Refused()) return;
   // A results file is opened as a document. One that the shell would run (an options file can
   // name evil.bat) is not opened at all.
   if (platform::RunsWhenOpened(pBehavior.OutputFile())) {

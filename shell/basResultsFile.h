@@ -2,6 +2,7 @@
 // The results file's generated name in the temporary directory, and its opening with the program
 // the shell associates with it once a search is over.
 #include "common/Types.h"
+#include "engine/ResultsFile.h"
 #include "engine/clsBehavior.h"
 
 // The temporary directory, always ending in the path separator (a lone separator when the system
@@ -18,9 +19,10 @@ Text GenerateOutputFileName();
 Long ShellOpen(const Text& pFilename);
 
 // When the settings ask for it, opens their results file and shows what went wrong, if anything.
-// A results file that would run a program when opened (platform::RunsWhenOpened) is not opened:
-// error 70 is reported, naming it.
-void ShowResultsFile(const clsBehavior& pBehavior);
+// pVerdict is the run's verdict on the file (SearchRun::Results): one the run refused is not
+// opened. A results file that would run a program when opened (platform::RunsWhenOpened) is not
+// opened either: error 70 is reported, naming it.
+void ShowResultsFile(const clsBehavior& pBehavior, const ResultsFile& pVerdict = ResultsFile());
 
 // The message for a shell result of 32 or less.
 Text ShellErrorText(Long code);

@@ -6,6 +6,7 @@
 #include "common/Convert.h"
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "engine/SearchRun.h"
 #include "engine/basTolva.h"
 #include "options/basLoadOptions.h"
 #include "options/basSaveOptions.h"
@@ -419,11 +420,12 @@ void frmTolva::picGo_Click() {
     pb.Visible(True);
     txtResults.SetText(u"");
     CopyToBehavior();
-    Integer matches = Tolva(gBehavior(), &txtResults);
+    SearchRun run(gBehavior(), &txtResults);
+    Integer matches = Tolva(run);
     pb.Visible(False);
     lblMatchCount.Caption(MatchCountText(matches));
     lblMatchCount.Visible(True);
-    ShowResultsFile(gBehavior());
+    ShowResultsFile(gBehavior(), run.Results());
     SetBusy(False);
   } catch (...) {
     ReportError(u"GoClick()", TrappedError());

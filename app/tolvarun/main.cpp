@@ -16,6 +16,7 @@
 #include "common/RuntimeError.h"
 #include "common/Text.h"
 #include "common/TextSink.h"
+#include "engine/SearchRun.h"
 #include "engine/basTolva.h"
 #include "engine/clsBehavior.h"
 #include "options/basLoadOptions.h"
@@ -95,9 +96,10 @@ int Run(const Text& optionsFile, RunnerDesktop& desktop) {
   if (desktop.MessagesShown() > 0) return kErrorReported;
   StandardOutput results;
   try {
-    Integer count = Tolva(behavior, &results);
+    SearchRun run(behavior, &results);
+    Integer count = Tolva(run);
     std::fflush(stdout);
-    ShowResultsFile(behavior);
+    ShowResultsFile(behavior, run.Results());
     std::string line = ToUtf8(MatchCountText(count)) + "\n";
     std::fputs(line.c_str(), stderr);
   } catch (const RuntimeError& e) {

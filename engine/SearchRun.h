@@ -1,9 +1,10 @@
 #pragma once
-// The outputs of a run and the one way into them. A run (SearchRun) holds the results box, the
-// results file (file number 2), whether the current file's name has been written, whether a
-// write to the results file has failed, the buffers result lines are made in, the settings read
-// once and the needle built once. Each searched file writes through a cheap FileSink, whose steps
-// hold the file-name rules. gResultsBox and gFileNameShown show the run's box and name flag.
+// One search run and the one way into its outputs. A run (SearchRun) holds the results box, the
+// results file (file number 2) with the verdict on it (ResultsFile), whether the current file's
+// name has been written, whether a write to the results file has failed, the buffers result
+// lines are made in, the settings read once and the needle built once. Each searched file writes
+// through a cheap FileSink, whose steps hold the file-name rules. gResultsBox and gFileNameShown
+// (basTolva) show the run's box and name flag.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "common/Types.h"
 #include "engine/ByteSearch.h"
 #include "engine/FileScan.h"
+#include "engine/ResultsFile.h"
 #include "engine/clsBehavior.h"
 
 // What a run's outputs depend on, read once from the settings object.
@@ -31,10 +33,10 @@ class SearchRun {
   SearchRun(const SearchRun&) = delete;
   SearchRun& operator=(const SearchRun&) = delete;
 
-  // Prepares the results file when results go to one (an old one deleted unless appended to; a
-  // failure to delete it is not trapped and reaches the caller), then takes the box
-  // (gResultsBox) and becomes the run in progress. False, after the "oops" message, when the
-  // results file cannot be opened: nothing is to be searched then, and the box is not taken.
+  // Prepares the results file when results go to one (ResultsFile::Open: a failure to delete an
+  // old one is not trapped and reaches the caller), then takes the box (gResultsBox) and becomes
+  // the run in progress. False, after the "oops" message, when the results file cannot be
+  // opened: nothing is to be searched then, and the box is not taken.
   bool Start();
   // Closes the results file; a failure to write out what it held is reported as Output's.
   void End();
@@ -46,6 +48,8 @@ class SearchRun {
 
   clsBehavior& Behavior() const { return behavior_; }
   const RunSettings& Settings() const { return settings_; }
+  // The verdict on the results file, made by Start; none when results go to no file.
+  const ResultsFile& Results() const { return results_; }
   // Built on first use, once for every file of the run: it depends only on the search text and
   // the case setting, which no file changes.
   const Needle& TheNeedle();
@@ -78,6 +82,7 @@ class SearchRun {
   TextSink* box_;
   const RunSettings settings_;
   std::optional<Needle> needle_;
+  ResultsFile results_;
   bool started_ = false;
   bool nameShown_;
   bool writeFailed_ = false;  // the results file gets nothing more in this run

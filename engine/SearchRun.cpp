@@ -1,30 +1,17 @@
-#include "engine/ResultWriter.h"
+#include "engine/SearchRun.h"
 
-#include <algorithm>
-#include <atomic>
 #include <new>
-#include <thread>
-#include <vector>
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
 #include "engine/BlockSource.h"
 #include "engine/basTolva.h"
-#include "platform/File.h"
-#include "platform/Shell.h"
 #include "runtime/Desktop.h"
 #include "runtime/Files.h"
 #include "runtime/TrappedError.h"
 #include "runtime/basErrorHandler.h"
-#include "runtime/basUtils.h"
-
-TextSink* gResultsBox = nullptr;
-Boolean gFileNameShown = False;
 
 namespace {
-
-// Whether the last run that sent results to a file refused that file as unusable.
-bool gResultsFileRefused = false;
 
 constexpr int kResultsFile = 2;
 
@@ -59,37 +46,9 @@ void AppendNumber(std::string& out, Long number) {
 
 // The message for a results file that cannot be opened.
 void ShowUnopenable(const clsBehavior& behavior, const RuntimeError& e) {
-  gResultsFileRefused = e.Number() == Err::PathFileAccessError;
   MsgBox(u"Error " + DecimalText(e.Number()) + u" ( " + e.Description() + u") attepting to open <" +
              behavior.OutputFile(),
          MsgButtons::OK, MsgIcon::Critical, u"oops");
-}
-
-// Whether the results file is one of the files to search, however either name is spelled. A
-// long list is looked at by the search's threads at once: each name costs a call of the system.
-bool ResultsFileIsSearched(const clsBehavior& behavior) {
-  const platform::FileIdentity results(behavior.OutputFile());
-  if (!results.Exists()) return false;
-  const std::vector<Text>& files = behavior.Files();
-  std::atomic<bool> found{false};
-  auto look = [&](std::size_t from, std::size_t step) {
-    for (std::size_t i = from; i < files.size() && !found.load(std::memory_order_relaxed);
-         i += step)
-      if (results.SameAsUnchanged(files[i])) found = true;
-  };
-  constexpr std::size_t kNamesPerThread = 1024;
-  const std::size_t threads =
-      std::min<std::size_t>(SearchThreads(), files.size() / kNamesPerThread + 1);
-  std::vector<std::thread> helpers;
-  bool alone = false;  // a thread that cannot be had: every name is looked at here as well
-  try {
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(look, t, threads);
-  } catch (...) {
-    alone = true;
-  }
-  look(0, alone ? 1 : threads);
-  for (std::thread& helper : helpers) helper.join();
-  return found;
 }
 
 }  // namespace
@@ -123,39 +82,11 @@ const Needle& SearchRun::TheNeedle() {
 }
 
 bool SearchRun::Start() {
-  gResultsFileRefused = false;
   if (settings_.toFile) {
-    const bool overwrite = behavior_.AppendToOutputFile() == False;
-    // Results that would later be run as commands (a start-up script, an autostart entry, a
-    // batch file, or added to a program) would let an options file from someone else run its
-    // search text. A file that is replaced loses what made it run; one that is added to keeps it.
-    if (platform::ReadAsCommands(behavior_.OutputFile()) ||
-        (!overwrite && platform::RunsWhenOpened(behavior_.OutputFile()))) {
-      ShowUnopenable(behavior_, RuntimeError(Err::PathFileAccessError));
+    results_ = ResultsFile::Open(behavior_, kResultsFile);
+    if (!results_.IsOpen()) {
+      ShowUnopenable(behavior_, *results_.Failure());
       return false;
-    }
-    // Emptying it would destroy a file that was to be searched: it is refused as unusable.
-    if (overwrite && ResultsFileIsSearched(behavior_)) {
-      ShowUnopenable(behavior_, RuntimeError(Err::PathFileAccessError));
-      return false;
-    }
-    if (overwrite && FileExists(behavior_.OutputFile()) != False) {
-      // Another user's file in a shared directory is not ours to delete either.
-      try {
-        platform::CheckSharedDirectoryRules(behavior_.OutputFile());
-      } catch (const RuntimeError& e) {
-        ShowUnopenable(behavior_, e);
-        return false;
-      }
-      FileKill(behavior_.OutputFile());
-    }
-    try {
-      FileOpen(kResultsFile, behavior_.OutputFile(), OpenMode::Append);
-    } catch (const RuntimeError& e) {
-      if (e.Number() > 0) {
-        ShowUnopenable(behavior_, e);
-        return false;
-      }
     }
   }
   gResultsBox = box_;
@@ -179,8 +110,6 @@ void SearchRun::End() {
     ReportError(u"Output()", e);
   }
 }
-
-bool ResultsFileRefused() { return gResultsFileRefused; }
 
 void SearchRun::Abandon() {
   if (settings_.toFile) CloseIgnoringErrors(kResultsFile);
