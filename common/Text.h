@@ -52,6 +52,8 @@ char16_t BuiltinLower(char16_t c);
 // are not valid UTF-8 round-trip as above. Neither direction fails on any input.
 std::string ToUtf8(const Text& text);
 Text FromUtf8(std::string_view utf8);
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::uint32_t cp, std::string& out);
 // The length of the valid UTF-8 sequence at the start of [p, p + n) and its code point in cp;
 // 0 when the first byte does not begin one (overlong forms and surrogates are not valid).
 std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, std::uint32_t& cp);
