@@ -9,24 +9,34 @@
 //
 // Workers hand over whole batches and the run takes them whole: one lock per batch, not per
 // line, and a thread is woken only when it waits for what was just handed over.
+//
+// A slot is three words and a flag, all zero at first: a very long list costs one zeroed block
+// at the start, not a container per index. A batch's node is made by the worker that hands it
+// over, outside the lock, and used again once the run has taken its batch.
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 template <class Batch>
 class OrderedReplay {
  public:
   // slots: the indexes 0 .. slots - 1. cap: the bytes of batches held beyond which workers wait.
-  OrderedReplay(std::size_t slots, std::size_t cap) : slots_(slots), cap_(cap) {}
+  OrderedReplay(std::size_t slots, std::size_t cap)
+      : slots_(new Slot[slots]()), count_(slots), cap_(cap) {}
+  // Frees the batches nobody took (a run that stopped early leaves some behind).
+  ~OrderedReplay() {
+    for (std::size_t i = 0; i < count_; ++i) Free(slots_[i].first);
+    Free(spare_);
+  }
   OrderedReplay(const OrderedReplay&) = delete;
   OrderedReplay& operator=(const OrderedReplay&) = delete;
 
-  std::size_t Slots() const { return slots_.size(); }
+  std::size_t Slots() const { return count_; }
 
   // For a worker that takes indexes one after another: the next indexes nobody has taken (up to
   // most of them, one after another), once what is held leaves room for more (the index the run
@@ -36,9 +46,9 @@ class OrderedReplay {
   };
   std::optional<Claimed> Claim(std::size_t most = 1) {
     std::unique_lock<std::mutex> lock = Lock();
-    Wait(lock, [&] { return stop_ || next_ >= slots_.size() || held_ < cap_ || next_ == at_; });
-    if (stop_ || next_ >= slots_.size()) return std::nullopt;
-    const std::size_t count = held_ < cap_ ? std::min(most, slots_.size() - next_) : 1;
+    Wait(lock, [&] { return stop_ || next_ >= count_ || held_ < cap_ || next_ == at_; });
+    if (stop_ || next_ >= count_) return std::nullopt;
+    const std::size_t count = held_ < cap_ ? std::min(most, count_ - next_) : 1;
     const Claimed claimed{next_, std::max<std::size_t>(count, 1)};
     next_ += claimed.count;
     return claimed;
@@ -50,9 +60,24 @@ class OrderedReplay {
   // worker ends.
   bool Put(std::size_t i, Batch batch, std::size_t bytes, bool last) {
     std::unique_lock<std::mutex> lock = Lock();
-    if (stop_) return false;
+    Node* node = spare_;
+    if (node) {
+      spare_ = node->next;
+    } else {
+      lock.unlock();
+      node = new Node;
+      lock.lock();
+    }
+    if (stop_) {
+      delete node;
+      return false;
+    }
     Slot& slot = slots_[i];
-    slot.batches.emplace_back(std::move(batch), bytes);
+    node->batch.emplace(std::move(batch));
+    node->bytes = bytes;
+    node->next = nullptr;
+    (slot.first ? slot.last->next : slot.first) = node;
+    slot.last = node;
     slot.complete = last;
     held_ += bytes;
     slot.held += bytes;
@@ -71,18 +96,25 @@ class OrderedReplay {
       if (workersWait_) room_.notify_all();
     }
     Slot& slot = slots_[i];
-    while (slot.batches.empty() && !slot.complete) {
+    while (!slot.first && !slot.complete) {
       runWaits_ = true;
       ready_.wait(lock);
       runWaits_ = false;
     }
-    if (slot.batches.empty()) return std::nullopt;
-    std::pair<Batch, std::size_t> front = std::move(slot.batches.front());
-    slot.batches.pop_front();
-    held_ -= front.second;
-    slot.held -= front.second;
+    Node* node = slot.first;
+    if (!node) return std::nullopt;
+    slot.first = node->next;
+    held_ -= node->bytes;
+    slot.held -= node->bytes;
+    std::optional<Batch> batch = std::move(node->batch);
+    node->batch.reset();
+    // The node serves the next batch a worker hands over: nodes are made by the workers and
+    // never freed by the run, whose frees of another thread's memory would meet their
+    // allocations at the allocator's lock.
+    node->next = spare_;
+    spare_ = node;
     if (workersWait_ && (held_ <= cap_ || slot.held <= cap_)) room_.notify_all();
-    return std::move(front.first);
+    return batch;
   }
 
   // Ends every wait of the workers: they hand nothing over any more.
@@ -93,11 +125,24 @@ class OrderedReplay {
   }
 
  private:
-  struct Slot {
-    std::deque<std::pair<Batch, std::size_t>> batches;
-    std::size_t held = 0;  // bytes of its batches not yet taken
-    bool complete = false;
+  struct Node {
+    std::optional<Batch> batch;
+    std::size_t bytes = 0;
+    Node* next = nullptr;
   };
+  // Zero bytes are an empty slot. They are written when the replay is made, which costs a
+  // moment for the longest list; a page met for the first time under the lock would hold up
+  // every thread.
+  struct Slot {
+    Node* first;       // the batches not yet taken, in order
+    Node* last;        // the last of them, while there is one
+    std::size_t held;  // bytes of its batches not yet taken
+    bool complete;
+  };
+  static_assert(std::is_trivial_v<Slot>);
+  static void Free(Node* node) {
+    while (node) delete std::exchange(node, node->next);
+  }
 
   // The lock is held only for a few moves: a thread that finds it taken tries again for a
   // moment before it sleeps, which spares the sleep and the wake-up in the system.
@@ -119,11 +164,13 @@ class OrderedReplay {
   std::mutex mutex_;
   std::condition_variable ready_;  // the run waits for a batch
   std::condition_variable room_;   // workers wait for room, or for the run to reach them
-  std::vector<Slot> slots_;
+  const std::unique_ptr<Slot[]> slots_;
+  const std::size_t count_;
   const std::size_t cap_;
-  std::size_t held_ = 0;  // bytes of the batches handed over and not yet taken
-  std::size_t next_ = 0;  // the next index Claim gives
-  std::size_t at_ = 0;    // the slot the run takes from
+  Node* spare_ = nullptr;  // nodes whose batches the run has taken
+  std::size_t held_ = 0;   // bytes of the batches handed over and not yet taken
+  std::size_t next_ = 0;   // the next index Claim gives
+  std::size_t at_ = 0;     // the slot the run takes from
   bool runWaits_ = false;
   unsigned workersWait_ = 0;
   bool stop_ = false;

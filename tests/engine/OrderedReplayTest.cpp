@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/OrderedReplay.h"
 
@@ -38,6 +40,56 @@ TEST(OrderedReplay, TheSlotTheRunIsAtHoldsNoMoreThanTheCap) {
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(taken, kBatches);
   EXPECT_LE(mostAhead, static_cast<int>(kCap) + 1);
+}
+
+// Workers claim indexes a few at a time and hand each over in one or more batches; the run takes
+// every batch of every slot in order, whatever order the workers finish in.
+TEST(OrderedReplay, TheRunTakesEverySlotInOrder) {
+  constexpr std::size_t kSlots = 5000;
+  OrderedReplay<std::size_t> replay(kSlots, 64);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w)
+    workers.emplace_back([&] {
+      while (auto claimed = replay.Claim(7))
+        for (std::size_t i = claimed->first; i < claimed->first + claimed->count; ++i) {
+          const std::size_t batches = i % 3 + 1;  // 1, 2 or 3 batches
+          for (std::size_t b = 0; b < batches; ++b)
+            if (!replay.Put(i, i * 10 + b, 1, b + 1 == batches)) return;
+        }
+    });
+  std::vector<std::size_t> taken, expected;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    for (std::size_t b = 0; b < i % 3 + 1; ++b) expected.push_back(i * 10 + b);
+    while (std::optional<std::size_t> batch = replay.Take(i)) taken.push_back(*batch);
+  }
+  for (std::thread& w : workers) w.join();
+  EXPECT_EQ(taken, expected);
+  EXPECT_FALSE(replay.Claim(1).has_value());
+}
+
+// A run that stops early leaves batches behind: the replay frees them when it goes.
+TEST(OrderedReplay, BatchesNobodyTookAreFreed) {
+  auto alive = std::make_shared<int>(0);
+  struct Counted {
+    std::shared_ptr<int> alive;
+    explicit Counted(std::shared_ptr<int> a) : alive(std::move(a)) { ++*alive; }
+    Counted(Counted&& o) noexcept = default;
+    ~Counted() {
+      if (alive) --*alive;
+    }
+  };
+  {
+    OrderedReplay<Counted> replay(3, 1 << 20);
+    EXPECT_TRUE(replay.Put(0, Counted(alive), 1, false));
+    EXPECT_TRUE(replay.Put(0, Counted(alive), 1, true));
+    EXPECT_TRUE(replay.Put(2, Counted(alive), 1, true));
+    EXPECT_EQ(*alive, 3);
+    EXPECT_TRUE(replay.Take(0).has_value());
+    EXPECT_EQ(*alive, 2);
+    replay.Stop();
+    EXPECT_FALSE(replay.Put(1, Counted(alive), 1, true));
+  }
+  EXPECT_EQ(*alive, 0);
 }
 
 }  // namespace
