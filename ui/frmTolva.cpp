@@ -10,6 +10,7 @@
 #include "engine/basTolva.h"
 #include "options/basLoadOptions.h"
 #include "options/basSaveOptions.h"
+#include "platform/FileSystem.h"
 #include "platform/System.h"
 #include "runtime/Desktop.h"
 #include "runtime/TrappedError.h"
@@ -29,6 +30,10 @@ void Put(Control& c, Control* container, int tab, Long left, Long top, Long widt
   c.Move(left, top, width, height);
 }
 
+bool IsFolder(const Text& name) {
+  return platform::StatusOf(name).kind == platform::FileKind::Directory;
+}
+
 std::vector<Text> SplitAtNul(const Text& text) {
   std::vector<Text> pieces(1);
   for (char16_t c : text) {
@@ -38,6 +43,11 @@ std::vector<Text> SplitAtNul(const Text& text) {
       pieces.back() += c;
   }
   return pieces;
+}
+
+// An options file by its extension, in any letter case; a folder is never one.
+bool IsOptionsFile(const Text& name) {
+  return name.size() > 4 && LCase(name.substr(name.size() - 4)) == u".tlv" && !IsFolder(name);
 }
 
 // What the dialogs for options files are given before they are shown.
@@ -65,6 +75,7 @@ frmTolva::frmTolva(Text pictureDirectory)
     : Form("frmTolva"), pictureDirectory_(std::move(pictureDirectory)) {
   Layout();
   OnLoad = [this] { Form_Load(); };
+  OnOLEDragDrop = [this](const std::vector<Text>& names) { Form_OLEDragDrop(names); };
   txtTarget.OnChange = [this] { txtTarget_Change(); };
   txtFileToSearch.OnLostFocus = [this] { txtFileToSearch_LostFocus(); };
   picBrowse.OnClick = [this] { picBrowse_Click(); };
@@ -378,6 +389,19 @@ void frmTolva::Browse() {
   }
 }
 
+void frmTolva::Form_OLEDragDrop(const std::vector<Text>& names) {
+  if (names.size() == 1 && IsOptionsFile(names[0])) {
+    LoadOptions(names[0], gBehavior());
+    CopyFromBehavior(gBehavior());
+    UpdateGoButton();
+    return;
+  }
+  for (const Text& name : names) {
+    txtFileToSearch.SetText(name);
+    AddFileToSearch();
+  }
+}
+
 void frmTolva::picClear_Click() {
   cboFilesToSearch.Clear();
   txtFileToSearch.SetText(u"");
@@ -399,11 +423,28 @@ void frmTolva::cboFilesToSearch_DblClick() {
   }
 }
 
+// A list with folders says how many of its entries are folders rather than a number of files
+// that nobody has counted yet.
 void frmTolva::ShowSelectedFileCount() {
   Integer count = cboFilesToSearch.ListCount();
   if (count < 1 || cboFilesToSearch.List(0).empty()) return;
-  lblSelectedFileCount.Caption(DecimalText(count) + u" file" + (count == 1 ? u"" : u"s") +
-                               u" will be searched.");
+  entryIsFolder_.resize(static_cast<std::size_t>(count));
+  Integer folders = 0;
+  for (Integer i = 0; i < count; ++i) {
+    std::pair<Text, bool>& known = entryIsFolder_[static_cast<std::size_t>(i)];
+    const Text& entry = cboFilesToSearch.List(i);
+    if (known.first != entry) known = {entry, IsFolder(entry)};
+    if (known.second) ++folders;
+  }
+  const Integer files = static_cast<Integer>(count - folders);
+  auto counted = [](Integer n, const char16_t* one) {
+    return DecimalText(n) + u" " + one + (n == 1 ? u"" : u"s");
+  };
+  Text text;
+  if (files > 0 || folders == 0) text = counted(files, u"file");
+  if (files > 0 && folders > 0) text += u" and ";
+  if (folders > 0) text += counted(folders, u"folder");
+  lblSelectedFileCount.Caption(text + u" will be searched.");
 }
 
 void frmTolva::UpdateGoButton() {

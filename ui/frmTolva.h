@@ -1,6 +1,9 @@
 #pragma once
 // The main window: the search text, the list of files to search, the options, the results and
 // the commands that work on them.
+#include <utility>
+#include <vector>
+
 #include "engine/clsBehavior.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/ComboBox.h"
@@ -37,6 +40,9 @@ class frmTolva : public Form {
   void CopyToBehavior();
   void AddFileToSearch();
   void Browse();
+  // Files and folders dropped on the window join the list as if typed, in order; an options file
+  // dropped alone is loaded as Load Options loads one.
+  void Form_OLEDragDrop(const std::vector<Text>& names);
   void ShowSelectedFileCount();
   void UpdateGoButton();
 
@@ -117,6 +123,9 @@ class frmTolva : public Form {
   Boolean GetOptionFileName();
 
   Text pictureDirectory_;
+  // What ShowSelectedFileCount last found each entry to be (true: a folder), so that an entry is
+  // looked at once however many times the count is shown.
+  std::vector<std::pair<Text, bool>> entryIsFolder_;
 };
 
 // The program's main window, created (and started up) at its first use.

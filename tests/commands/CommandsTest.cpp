@@ -539,3 +539,66 @@ TEST_F(CommandsTest, TheEntryMakesTheProgramsWindowAtItsFirstUse) {
             Name("c.txt") + "\r\na dog\r\n" + Name("d.txt") + "\r\ndog dog\r\n");
   EXPECT_EQ(window.lblMatchCount.Caption(), u"3 matches found");
 }
+
+TEST_F(CommandsTest, DroppedFilesAndFoldersJoinTheListInTheirOrder) {
+  fs::create_directories(dir.path() / "logs");
+  dir.Write("a.txt", "cat\r\n");
+  form->txtTarget.UserType(u"cat");
+  form->UserDrop({dir.Name("a.txt"), dir.Name("logs"), dir.Name("missing.txt")});
+  EXPECT_EQ(Entries(), (Texts{dir.Name("a.txt"), dir.Name("logs"), dir.Name("missing.txt")}));
+  EXPECT_EQ(form->cboFilesToSearch.ListIndex(), 2);
+  EXPECT_EQ(form->txtFileToSearch.GetText(), u"");
+  EXPECT_TRUE(form->picGo.Visible());
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(CommandsTest, AnOptionsFileDroppedAloneIsLoadedAndWithOthersIsAnEntry) {
+  dir.Write("a.txt", "cat\r\n");
+  TypeFile(dir.Name("a.txt"));
+  const Text options = OptionsFile("saved.TLV", u"dog", {dir.Name("c.txt")});
+  form->UserDrop({options});
+  // As Load Options: the file's names join those of the last search (none), and the whole list
+  // goes into the window.
+  EXPECT_EQ(Entries(), (Texts{dir.Name("c.txt")}));
+  EXPECT_EQ(form->txtTarget.GetText(), u"dog");
+  EXPECT_TRUE(form->picGo.Visible());
+  EXPECT_TRUE(desktop.dialogs.empty()) << "no dialog for a dropped options file";
+
+  form->UserDrop({options, dir.Name("a.txt")});
+  EXPECT_EQ(Entries(), (Texts{dir.Name("c.txt"), options, dir.Name("a.txt")}));
+  EXPECT_EQ(form->txtTarget.GetText(), u"dog");
+
+  fs::create_directories(dir.path() / "folder.tlv");
+  form->UserDrop({dir.Name("folder.tlv")});
+  EXPECT_EQ(Entries().back(), dir.Name("folder.tlv")) << "a folder is never an options file";
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(CommandsTest, TheCountLabelOfAListWithFoldersCountsEntriesByKind) {
+  fs::create_directories(dir.path() / "one");
+  fs::create_directories(dir.path() / "two");
+  struct Case {
+    std::vector<std::string> leaves;
+    const char16_t* label;
+  };
+  for (const Case& c : {
+           Case{{"a.txt"}, u"1 file will be searched."},
+           Case{{"a.txt", "b.txt"}, u"2 files will be searched."},
+           Case{{"one"}, u"1 folder will be searched."},
+           Case{{"one", "two"}, u"2 folders will be searched."},
+           Case{{"a.txt", "one"}, u"1 file and 1 folder will be searched."},
+           Case{{"one", "a.txt", "b.txt", "two", "one"},
+                u"2 files and 3 folders will be searched."},
+       }) {
+    form->picClear.UserClick();
+    for (const std::string& leaf : c.leaves) TypeFile(dir.Name(leaf));
+    EXPECT_EQ(form->lblSelectedFileCount.Caption(), c.label) << c.leaves.size();
+  }
+  // An entry that becomes another one is looked at anew.
+  form->picClear.UserClick();
+  TypeFile(dir.Name("one"));
+  form->cboFilesToSearch.ListIndex(0);
+  form->cboFilesToSearch.UserDblClick();
+  TypeFile(dir.Name("a.txt"));
+  EXPECT_EQ(form->lblSelectedFileCount.Caption(), u"1 file will be searched.");
+}

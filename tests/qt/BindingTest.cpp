@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -80,6 +81,37 @@ TEST_F(BindingTest, TypingAndTabbingOutOfTheFileBoxMovesTheNameIntoTheList) {
   EXPECT_EQ(List()->currentText(), "/tmp/a.txt");
   EXPECT_TRUE(window->WidgetOf(form->picGo)->isVisible());
   EXPECT_EQ(Widget<QLabel>(form->lblSelectedFileCount)->text(), "1 file will be searched.");
+}
+
+namespace {
+// What a file manager does when files are dropped: a drag that enters, then the drop, with the
+// names as text/uri-list (and, as file managers add, as plain text).
+bool Drop(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  data.setText("/typed/as/text");
+  const QPointF at(5, 5);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+}  // namespace
+
+TEST_F(BindingTest, FilesDroppedOnTheWindowOrOnATextBoxJoinTheList) {
+  QLineEdit* target = Widget<QLineEdit>(form->txtTarget);
+  EXPECT_TRUE(Drop(window, {QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/d")}));
+  EXPECT_TRUE(Drop(target, {QUrl::fromLocalFile("/tmp/\u00e9.txt")}));
+  EXPECT_FALSE(Drop(window, {QUrl("https://example.org/page.txt")})) << "no local file";
+  ASSERT_EQ(form->cboFilesToSearch.ListCount(), 3);
+  EXPECT_EQ(form->cboFilesToSearch.List(0), u"/tmp/a b.txt");
+  EXPECT_EQ(form->cboFilesToSearch.List(1), u"/tmp/d");
+  EXPECT_EQ(form->cboFilesToSearch.List(2), u"/tmp/\u00e9.txt");
+  EXPECT_EQ(List()->count(), 3);
+  EXPECT_EQ(target->text(), "") << "the text box takes no text from a drop of files";
+  EXPECT_EQ(Widget<QLabel>(form->lblSelectedFileCount)->text(), "3 files will be searched.");
 }
 
 TEST_F(BindingTest, ClickingAPictureButtonTakesTheFocusBeforeTheClick) {

@@ -16,6 +16,9 @@
 #include "ui/win32/FormWindow.h"
 #include "ui/win32/Win32Desktop.h"
 
+// After windows.h: the block Explorer drops.
+#include <shlobj.h>
+
 using namespace win32ui;
 
 namespace {
@@ -506,4 +509,37 @@ TEST_F(Win32Binding, AMenuItemThatIsNotVisibleHasNoEntryUntilItIsAgain) {
   EXPECT_TRUE(GetMenuState(file, 1, MF_BYPOSITION) & MF_GRAYED);
   form.Exit.Checked(True);
   EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_CHECKED);
+}
+
+namespace {
+// What Explorer hands a window that files are dropped on: a DROPFILES block and the wide names,
+// each ended by a NUL, and one more NUL after the last.
+HGLOBAL DropOf(const std::vector<std::wstring>& names) {
+  std::wstring list;
+  for (const std::wstring& n : names) list += n + L'\0';
+  list += L'\0';
+  const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = TRUE;
+  std::memcpy(header + 1, list.data(), list.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  return memory;
+}
+}  // namespace
+
+TEST_F(Win32Binding, FilesDroppedFromExplorerJoinTheList) {
+  EXPECT_NE(GetWindowLongPtrW(FormHwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+  SendMessageW(FormHwnd(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(DropOf({L"C:\\data\\a b.txt", L"C:\\data\\logs"})), 0);
+  SendMessageW(FormHwnd(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(DropOf({L"C:\\data\\\u00e9.txt"})), 0);
+  ASSERT_EQ(form.cboFilesToSearch.ListCount(), 3);
+  EXPECT_EQ(form.cboFilesToSearch.List(0), u"C:\\data\\a b.txt");
+  EXPECT_EQ(form.cboFilesToSearch.List(1), u"C:\\data\\logs");
+  EXPECT_EQ(form.cboFilesToSearch.List(2), u"C:\\data\\\u00e9.txt");
+  HWND list = Of(form.cboFilesToSearch);
+  EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(TextOf(Of(form.lblSelectedFileCount)), L"3 files will be searched.");
 }

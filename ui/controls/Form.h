@@ -1,6 +1,7 @@
 #pragma once
 // A form: a window with a caption, a size, a background, its controls and menu, a load event
 // that runs once before anything else uses it, modeless showing and unloading.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,13 @@ class Form {
 
   Handler OnLoad;
   Handler OnUnload;
+  // Files and folders dropped on the window from the file manager, in the order given. A form
+  // without this handler takes no drops.
+  std::function<void(const std::vector<Text>& names)> OnOLEDragDrop;
+  bool AcceptsDrops() const { return static_cast<bool>(OnOLEDragDrop); }
+  void UserDrop(const std::vector<Text>& names) {
+    if (OnOLEDragDrop) OnOLEDragDrop(names);
+  }
 
   // The buttons that Enter and Esc click anywhere in the form (nullptr: none).
   CommandButton* DefaultButton() const { return defaultButton_; }

@@ -1,9 +1,12 @@
 #include "ui/qt/FormWindow.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QShortcut>
+#include <QUrl>
 #include <algorithm>
 
 #include "common/Text.h"
@@ -18,6 +21,7 @@ FormWindow::FormWindow(Form& form) : form_(&form), client_(new QWidget(this)) {
   for (Control* c : form.Controls()) BindingFor(*c);
   BuildMenus();
   BuildShortcuts();
+  TakeDrops();
   for (FormProperty p : {FormProperty::BackColor, FormProperty::Size, FormProperty::Border,
                          FormProperty::Place, FormProperty::Caption})
     Refresh(p);
@@ -139,6 +143,58 @@ void FormWindow::BuildShortcuts() {
     });
   }
 }
+
+void FormWindow::TakeDrops() {
+  if (!form_->AcceptsDrops()) return;
+  setAcceptDrops(true);
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->acceptDrops()) w->installEventFilter(this);
+}
+
+namespace {
+// The local files a drag carries, in its order; none when it carries no file.
+QList<QUrl> LocalFiles(const QMimeData* data) {
+  QList<QUrl> files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.push_back(url);
+  return files;
+}
+}  // namespace
+
+bool FormWindow::Dropped(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (LocalFiles(drag->mimeData()).isEmpty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QList<QUrl> files = LocalFiles(drop->mimeData());
+      if (files.isEmpty() || !form_) return false;
+      drop->acceptProposedAction();
+      std::vector<Text> names;
+      for (const QUrl& url : files) names.push_back(FromQString(url.toLocalFile()));
+      Form* form = form_;
+      Guarded(FromUtf8(form->Name() + "_OLEDragDrop()"), [form, &names] { form->UserDrop(names); });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (form_ && Dropped(event)) return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void FormWindow::dragEnterEvent(QDragEnterEvent* event) { Dropped(event); }
+void FormWindow::dragMoveEvent(QDragMoveEvent* event) { Dropped(event); }
+void FormWindow::dropEvent(QDropEvent* event) { Dropped(event); }
 
 void FormWindow::Refresh(FormProperty property) {
   if (!form_) return;

@@ -23,11 +23,19 @@ class FormWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Files and folders dropped from a file manager (text/uri-list) go to the form, wherever over
+  // the window they are dropped: the text boxes would take them as text.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   Binding& BindingFor(Control& control);
   void BuildMenus();
   void BuildShortcuts();
+  void TakeDrops();
+  bool Dropped(QEvent* event);
 
   Form* form_;
   QWidget* client_;

@@ -162,6 +162,8 @@ FormWindow::FormWindow(Form& form, HWND owner) : form_(&form) {
                    [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
   for (Control* c : order) BindingFor(*c);
   Refresh(FormProperty::Size);
+  // Files dropped from Explorer anywhere over the window, its controls included.
+  if (form.AcceptsDrops()) DragAcceptFiles(hwnd_, TRUE);
 }
 
 FormWindow::~FormWindow() {
@@ -341,6 +343,21 @@ void FormWindow::Show() {
 
 void FormWindow::Withdraw() { ShowWindow(hwnd_, SW_HIDE); }
 
+void FormWindow::Drop(HDROP drop) {
+  std::vector<Text> names;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring name(length + 1, L'\0');
+    name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+    names.push_back(FromW(name.c_str(), name.size()));
+  }
+  DragFinish(drop);
+  if (!form_ || names.empty()) return;
+  Form* form = form_;
+  Guarded(FromUtf8(form->Name() + "_OLEDragDrop()"), [form, &names] { form->UserDrop(names); });
+}
+
 LRESULT FormWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   switch (message) {
@@ -403,6 +420,9 @@ LRESULT FormWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case kFlushMessage:
       FlushAppendedText();
+      return 0;
+    case WM_DROPFILES:
+      Drop(reinterpret_cast<HDROP>(wParam));
       return 0;
     default:
       break;

@@ -9,6 +9,8 @@
 #include "ui/controls/MenuItem.h"
 #include "ui/win32/Bindings.h"
 #include "ui/win32/Win32Ui.h"
+// After windows.h: what Explorer drops.
+#include <shellapi.h>
 
 class MenuBinding;
 
@@ -42,6 +44,7 @@ class FormWindow {
   void BuildMenus();
   void MenuClick(UINT id);
   void ButtonClick(CommandButton* button);
+  void Drop(HDROP drop);
   DWORD Style() const;
   DWORD ExStyle() const;
 
