@@ -1,8 +1,11 @@
 // The programs carry the project's icon as their first icon resource, in the sizes Windows
-// shows: 16 pixels (title bar, lists), 32 (Alt+Tab, Explorer) and 48 (large icons).
+// shows: 16 pixels (title bar, lists), 32 (Alt+Tab, Explorer), 48 (large icons) and 256
+// (Explorer's extra large icons), and a version resource with the project's version.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "ui/win32/Win32Ui.h"
 
@@ -56,7 +59,7 @@ TEST(Win32Icon, BothProgramsCarryTheProjectsIconInEachSize) {
   for (const wchar_t* program : {L"tolva.exe", L"tolvarun.exe"}) {
     HMODULE module = LoadLibraryExW(Beside(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr) << "no " << std::string(program, program + wcslen(program));
-    for (int size : {16, 32, 48}) {
+    for (int size : {16, 32, 48, 256}) {
       auto icon = static_cast<HICON>(
           LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
       ASSERT_NE(icon, nullptr) << size;
@@ -70,5 +73,72 @@ TEST(Win32Icon, BothProgramsCarryTheProjectsIconInEachSize) {
       DestroyIcon(icon);
     }
     FreeLibrary(module);
+  }
+}
+
+// Explorer's large views take the 256 pixel image as it is stored: a PNG file of that size, not
+// a smaller bitmap scaled up.
+TEST(Win32Icon, TheLargeImageIsAPngOf256Pixels) {
+  for (const wchar_t* program : {L"tolva.exe", L"tolvarun.exe"}) {
+    std::string name(program, program + wcslen(program));
+    HMODULE module = LoadLibraryExW(Beside(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << name;
+    HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+    ASSERT_NE(group, nullptr) << name;
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
+    int id = LookupIconIdFromDirectoryEx(directory, TRUE, 256, 256, LR_DEFAULTCOLOR);
+    HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), RT_ICON);
+    ASSERT_NE(image, nullptr) << name;
+    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, image)));
+    ASSERT_GT(SizeofResource(module, image), 24u) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 8), "\x89PNG\r\n\x1a\n") << name;
+    // The PNG header's width and height, big-endian.
+    auto number = [bytes](int at) {
+      return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+    };
+    EXPECT_EQ(number(16), 256) << name;
+    EXPECT_EQ(number(20), 256) << name;
+    FreeLibrary(module);
+  }
+}
+
+// The texts Explorer's Details tab shows, and the numbers the installer compares.
+TEST(Win32Icon, BothProgramsCarryTheirVersion) {
+  struct Case {
+    const wchar_t* program;
+    const wchar_t* description;
+  };
+  for (const Case& c : {Case{L"tolva.exe", L"Tolva"},
+                        Case{L"tolvarun.exe", L"Tolva saved-search runner"}}) {
+    std::wstring path = Beside(c.program);
+    std::string name(c.program, c.program + wcslen(c.program));
+    DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+    ASSERT_GT(size, 0u) << name;
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data())) << name;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    // The project's version 1.01 as the four numbers 1.1.0.0.
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u) << name;
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u) << name;
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010001u) << name;
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u) << name;
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP)) << name;
+    auto text = [&](const wchar_t* key) {
+      std::wstring at = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+      wchar_t* value = nullptr;
+      UINT chars = 0;
+      if (!VerQueryValueW(info.data(), at.c_str(), reinterpret_cast<void**>(&value), &chars))
+        return std::wstring(L"(none)");
+      return std::wstring(value);
+    };
+    EXPECT_EQ(text(L"FileVersion"), L"1.01") << name;
+    EXPECT_EQ(text(L"ProductVersion"), L"1.01") << name;
+    EXPECT_EQ(text(L"CompanyName"), L"Tolva Developers") << name;
+    EXPECT_EQ(text(L"ProductName"), L"Tolva") << name;
+    EXPECT_EQ(text(L"FileDescription"), c.description) << name;
+    EXPECT_EQ(text(L"OriginalFilename"), c.program) << name;
   }
 }
