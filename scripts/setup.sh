@@ -60,8 +60,11 @@ TOLVA_TEST_PACKAGES+=(lintian man-db)
 # with libFuzzer and the sanitizers' run-time libraries.
 TOLVA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-# The Windows cross build, Wine to run its programs on this machine, and wixl for its installer.
-TOLVA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wixl)
+# The Windows cross build, Wine to run its programs on this machine, and wixl with msitools for
+# its installer.
+TOLVA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wixl msitools)
+# The installer test lists the programs' icons with icoutils.
+TOLVA_WINDOWS_PACKAGES+=(icoutils)
 # tolva.exe's window tests type into it (xdotool); its pictures are grabbed with ImageMagick.
 TOLVA_WINDOWS_PACKAGES+=(xdotool imagemagick)
 

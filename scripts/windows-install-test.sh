@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows installer's round trip under Wine, in a fresh Wine prefix on a private X display:
-# install the package silently, register the association with the installed tolva.exe -o, open
+# install the package silently (which registers the .tlv association), register it again with
+# the installed tolva.exe -o, open
 # an options file in a folder with a blank, named with a character outside the ANSI code page,
 # through the shell as a double-click does, run the installed tolvarun.exe,
-# replace the package with a newer one, uninstall. test.sh runs it after scripts/windows-test.sh,
+# replace the package with a newer one, uninstall; install once more and uninstall after another
+# copy of tolva.exe took the association. test.sh runs it after scripts/windows-test.sh,
 # which builds the package; the Windows build's directory is the first argument.
 set -euo pipefail
 TOLVA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,6 +50,24 @@ products() {
 }
 machine_products() { products 'HKCR\Installer\Products'; }
 user_products() { products 'HKCU\Software\Microsoft\Installer\Products'; }
+# One value of Tolva's entry in the installed programs.
+arp_value() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+    awk -v want="$1" 'function entry() { if (name == "Tolva") print value }
+      /^HKEY_/ { entry(); name = value = "" }
+      $1 == "DisplayName" { name = $3 }
+      $1 == want { value = $0; sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, "", value) }
+      END { entry() }'
+}
+# The three values of the association, one a line ("-" for one that is not there).
+association() {
+  local key
+  for key in '.tlv' 'tolva.exe.Document' 'tolva.exe.Document\shell\open\command'; do
+    wine reg query "HKCR\\$key" /ve 2>/dev/null | tr -d '\r' | grep REG_SZ |
+      sed 's/^ *(Default) *REG_SZ *//' | grep . || echo -
+  done
+}
+ours=$'tolva.exe.Document\ntolva.exe Document\n"C:\\Program Files\\Tolva\\tolva.exe" -f "%1"'
 installed_files() { (cd "$installed" 2>/dev/null && LC_ALL=C ls -A) | tr '\n' ' '; }
 shortcuts() {
   local dir
@@ -82,6 +102,35 @@ if [ $window = 1 ]; then
     fail "the installed product's icon $icon is not the package's"
   strings -a -el "$lnk" | grep -qF "$icon" ||
     fail "the shortcut has not the package's icon: $(strings -a -el "$lnk")"
+fi
+# The installed programs' entry names the folder and the installed files' size in KiB, rounded
+# up; the package's File table has each program's version, and the programs' icon lists its
+# 256 pixel image beside the smaller ones.
+[ "$(arp_value InstallLocation)" = 'C:\Program Files\Tolva\' ] ||
+  fail "the installed programs' entry has the folder '$(arp_value InstallLocation)'"
+size=$((($(cat "$installed"/* | wc -c) + 1023) / 1024))
+[ "$(arp_value EstimatedSize)" = "$(printf '0x%x' $size)" ] ||
+  fail "the installed programs' entry has the size '$(arp_value EstimatedSize)', not $size KiB"
+versions=$(msiinfo export "$MSI" File | tr -d '\r' | awk -F'\t' 'NR > 3 { print $1 "|" $5 "|" $6 }' |
+  LC_ALL=C sort)
+expected_versions=$'browse.gif||\nclear.gif||\nsearch.gif||\ntolvarun.exe|1.1.0.0|1033'
+[ $window = 1 ] &&
+  expected_versions=$'browse.gif||\nclear.gif||\nsearch.gif||\ntolva.exe|1.1.0.0|1033\ntolvarun.exe|1.1.0.0|1033'
+[ "$versions" = "$expected_versions" ] || fail "the package's files and versions: $versions"
+for program in "$installed"/*.exe; do
+  wrestool -x -t 14 "$program" >"$work/icon.ico" || fail "no icon in $program"
+  icons=$(icotool -l "$work/icon.ico" | sed 's/ --palette-size=0$//')
+  [ "$icons" = $'--icon --index=1 --width=16 --height=16 --bit-depth=32
+--icon --index=2 --width=32 --height=32 --bit-depth=32
+--icon --index=3 --width=48 --height=48 --bit-depth=32
+--icon --index=4 --width=256 --height=256 --bit-depth=32' ] || fail "the icon of $program: $icons"
+done
+if [ $window = 1 ]; then
+  [ "$(arp_value DisplayIcon)" = 'C:\Program Files\Tolva\tolva.exe,0' ] ||
+    fail "the installed programs' entry has the icon '$(arp_value DisplayIcon)'"
+  # The package registers .tlv with the installed program as tolva.exe -o does.
+  [ "$(association)" = "$ours" ] || fail "the package registered: $(association)"
+  echo "The package registered .tlv"
 fi
 echo "Installed: $(installed_files)"
 
@@ -172,16 +221,17 @@ printf '3 matches found\r\n' | cmp -s - "$work/err" || fail "tolvarun.exe messag
 echo "The installed tolvarun.exe ran find.tlv"
 
 # 5. A newer package, whose search.gif differs, replaces the installed one in place.
-defines=(-D Version=1.02)
-[ $window = 1 ] && defines+=(-D TolvaExe=1)
 cp -r "$WIN_BUILD/packaging/msi" "$work/newer"
 printf 'newer' >>"$work/newer/search.gif"
-(cd "$work/newer" && wixl -a x64 "${defines[@]}" -o "$work/Tolva-1.02-x64.msi" \
-  "$TOLVA_ROOT/packaging/windows/tolva.wxs") || fail "wixl of the newer package"
+"$TOLVA_ROOT/packaging/windows/make-msi.sh" "$work/newer" 1.02 "$work/Tolva-1.02-x64.msi" ||
+  fail "making the newer package"
 wine msiexec /i "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "the upgrade ended with $?"
 [ "$(arp_entries)" = "Tolva|Tolva Developers|1.02" ] || fail "after the upgrade: $(arp_entries)"
 [ "$(installed_files)" = "$expected_files" ] || fail "after the upgrade: $(installed_files)"
 cmp -s "$work/newer/search.gif" "$installed/search.gif" || fail "the upgrade kept the old search.gif"
+if [ $window = 1 ]; then
+  [ "$(association)" = "$ours" ] || fail "after the upgrade the association holds: $(association)"
+fi
 echo "Tolva 1.02 replaced 1.01"
 
 # 6. Uninstalling removes what the package installed and keeps what the user made, even in the
@@ -194,3 +244,16 @@ wine msiexec /x "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "msiexe
 [ -z "$(shortcuts)" ] || fail "the shortcut stays: $(shortcuts)"
 cmp -s "$work/find.tlv" "$drive_c/tlvtest/find.tlv" || fail "the options file did not stay"
 echo "Uninstalled; the options file stays"
+[ "$(association)" = $'-\n-\n-' ] || fail "the uninstall left the association: $(association)"
+
+# 7. An association that another copy of tolva.exe took stays when the package is uninstalled.
+if [ $window = 1 ]; then
+  wine msiexec /i "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "msiexec /i ended with $?"
+  other='"C:\Tools\Tolva\tolva.exe" -f "%1"'
+  wine reg add 'HKCR\tolva.exe.Document\shell\open\command' /ve /d "$other" /f >/dev/null
+  wine msiexec /x "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "msiexec /x ended with $?"
+  [ -z "$(arp_entries)" ] || fail "still in the installed programs: $(arp_entries)"
+  [ "$(association)" = $'tolva.exe.Document\ntolva.exe Document\n'"$other" ] ||
+    fail "the uninstall changed another copy's association: $(association)"
+  echo "The uninstall removed its own association and keeps another copy's"
+fi

@@ -89,7 +89,8 @@ TEST(Win32Icon, TheLargeImageIsAPngOf256Pixels) {
     int id = LookupIconIdFromDirectoryEx(directory, TRUE, 256, 256, LR_DEFAULTCOLOR);
     HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), RT_ICON);
     ASSERT_NE(image, nullptr) << name;
-    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, image)));
+    const auto* bytes =
+        static_cast<const unsigned char*>(LockResource(LoadResource(module, image)));
     ASSERT_GT(SizeofResource(module, image), 24u) << name;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 8), "\x89PNG\r\n\x1a\n") << name;
     // The PNG header's width and height, big-endian.
@@ -108,8 +109,8 @@ TEST(Win32Icon, BothProgramsCarryTheirVersion) {
     const wchar_t* program;
     const wchar_t* description;
   };
-  for (const Case& c : {Case{L"tolva.exe", L"Tolva"},
-                        Case{L"tolvarun.exe", L"Tolva saved-search runner"}}) {
+  for (const Case& c :
+       {Case{L"tolva.exe", L"Tolva"}, Case{L"tolvarun.exe", L"Tolva saved-search runner"}}) {
     std::wstring path = Beside(c.program);
     std::string name(c.program, c.program + wcslen(c.program));
     DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
