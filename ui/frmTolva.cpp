@@ -78,6 +78,8 @@ frmTolva::frmTolva(Text pictureDirectory)
   OnOLEDragDrop = [this](const std::vector<Text>& names) { Form_OLEDragDrop(names); };
   txtTarget.OnChange = [this] { txtTarget_Change(); };
   txtFileToSearch.OnLostFocus = [this] { txtFileToSearch_LostFocus(); };
+  txtTarget.OnEnterKey = [this] { txtTarget_EnterKey(); };
+  txtFileToSearch.OnEnterKey = [this] { txtFileToSearch_EnterKey(); };
   picBrowse.OnClick = [this] { picBrowse_Click(); };
   picClear.OnClick = [this] { picClear_Click(); };
   cboFilesToSearch.OnDblClick = [this] { cboFilesToSearch_DblClick(); };

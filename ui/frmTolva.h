@@ -103,6 +103,13 @@ class frmTolva : public Form {
   void Form_Load();
   void txtTarget_Change() { UpdateGoButton(); }
   void txtFileToSearch_LostFocus() { AddFileToSearch(); }
+  // Enter in the search text runs the search, as a default button would, once Go is shown; in
+  // the file box it adds the name, as leaving the box does, and the box keeps the focus for the
+  // next name.
+  void txtTarget_EnterKey() {
+    if (picGo.Visible()) picGo_Click();
+  }
+  void txtFileToSearch_EnterKey() { AddFileToSearch(); }
   void picBrowse_Click() { Browse(); }
   void picClear_Click();
   void cboFilesToSearch_DblClick();

@@ -1,5 +1,6 @@
 """Reads the window of the program named by the first argument through AT-SPI: every control has
 the role and name a screen reader needs, and a radio button can be pressed through the bus."""
+import os
 import subprocess
 import sys
 import time
@@ -95,6 +96,71 @@ def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def wait_for(what, condition):
+    for _ in range(50):
+        if condition():
+            return True
+        time.sleep(0.1)
+    check(False, what)
+    return False
+
+
+def actions(node):
+    action = node.queryAction()
+    return [action.getName(i).lower() for i in range(action.nActions)]
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def labels(frame):
+    found = []
+    walk(frame, found)
+    return [c.name for c in found if c.getRoleName() == "label"]
+
+
+# A search typed, run and read through the bus alone, as a screen reader's user does it: the
+# texts set through the bus count as typed, the list keeps its heading for a name, and Go can be
+# pressed only once it is shown.
+def search_through_the_bus(frame, by_name):
+    go = by_name[("push button", "Go")]
+    check(actions(go) == [], f"the hidden Go offers {actions(go)}")
+    with open("Notizen.txt", "w", encoding="utf-8", newline="") as f:
+        f.write("Das ist größer.\r\nDas nicht.\r\n")
+    name = os.path.abspath("Notizen.txt")
+    target = by_name[("text", "Search For")]
+    box = next(c for c in walk_all(frame) if c.getRoleName() == "text" and c.name == "Search In"
+               and c.parent.getRoleName() != "combo box")
+    check(target.queryComponent().grabFocus(), "Search For takes no focus")
+    target.queryEditableText().setTextContents("größer")
+    check(box.queryComponent().grabFocus(), "Search In takes no focus")
+    box.queryEditableText().insertText(0, name, len(name.encode("utf-8")))
+    # Leaving the box moves the name into the list.
+    target.queryComponent().grabFocus()
+    wait_for("the name did not reach the list",
+             lambda: "1 file will be searched." in labels(frame))
+    combo = by_name[("combo box", "Search In")]
+    check(combo.name == "Search In", f"the list is called {combo.name!r}")
+    check(text_of(target) == "größer", f"Search For holds {text_of(target)!r}")
+    if not wait_for("Go offers no press", lambda: "press" in actions(go)):
+        return
+    press(go)
+    results = by_name[("text", "Results")]
+    wait_for("no results", lambda: text_of(results) != "")
+    check(text_of(results) == name + "\nDas ist größer.\n", f"the results read {text_of(results)!r}")
+    check("1 match found" in labels(frame), f"the labels read {labels(frame)}")
+
+
+def walk_all(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk_all(child)
+
+
 def main():
     # The registry runs before the program starts, so the program finds the bus at once.
     pyatspi.Registry.getDesktop(0)
@@ -117,7 +183,11 @@ def main():
             if node.getState().contains(pyatspi.STATE_FOCUSABLE) and node.getRoleName() != "label":
                 check(node.name != "", f"a focusable {node.getRoleName()} has no name")
 
-        # Pressing an option button through the bus selects it and clears the one selected.
+        search_through_the_bus(frame, by_name)
+
+        # Pressing an option button through the bus selects it and clears the one selected, once
+        # its tab is shown.
+        press(by_name[("page tab", "Options")])
         match = by_name[("radio button", "Only When a Match is Found")]
         never = by_name[("radio button", "Never")]
         check(checked(match) and not checked(never), "at start-up Only When a Match is Found is selected")

@@ -21,6 +21,7 @@
 
 #include "common/RuntimeError.h"
 #include "runtime/basGlobal.h"
+#include "tests/qt/MainWindowTest.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
@@ -32,30 +33,8 @@
 
 namespace {
 
-class BindingTest : public ::testing::Test {
+class BindingTest : public MainWindowTest {
  protected:
-  BindingTest() {
-    App();
-    ResetProgramEnded();
-    ResetGlobalBehavior();
-    qt = std::make_unique<QtDesktop>();
-    recorder = std::make_unique<RecordingDesktop>();  // answers the message boxes
-    form = std::make_unique<frmTolva>();
-    form->Show();
-    window = &qt->WindowOf(*form);
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-  }
-  ~BindingTest() override {
-    form.reset();
-    recorder.reset();
-    qt.reset();
-    ResetProgramEnded();
-  }
-  template <class W>
-  W* Widget(const Control& c) {
-    return qobject_cast<W*>(window->WidgetOf(c));
-  }
   QLineEdit* FileBox() { return Widget<QLineEdit>(form->txtFileToSearch); }
   QComboBox* List() { return Widget<QComboBox>(form->cboFilesToSearch); }
   void TypeFile(const QString& name) {
@@ -63,11 +42,6 @@ class BindingTest : public ::testing::Test {
     QTest::keyClicks(FileBox(), name);
     QTest::keyClick(FileBox(), Qt::Key_Tab);
   }
-
-  std::unique_ptr<QtDesktop> qt;
-  std::unique_ptr<RecordingDesktop> recorder;
-  std::unique_ptr<frmTolva> form;
-  FormWindow* window = nullptr;
 };
 }  // namespace
 

@@ -74,6 +74,16 @@ class Win32Binding : public ::testing::Test {
     MSG msg{to, WM_KEYDOWN, key, 1, 0, {}};
     Win32Desktop::Dispatch(msg);
   }
+  // Tab or Shift+Tab, as the keyboard gives them, to the window that has the keyboard.
+  void PressTab(bool shift) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    Key(GetFocus(), VK_TAB);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+  }
   Win32Desktop desktop;
   frmTolva form;
 };
@@ -151,15 +161,6 @@ TEST_F(Win32Binding, TabGoesThroughTheControlsInTheirOrder) {
 // Tab and Shift+Tab as the keyboard gives them, through the form's keyboard handling.
 TEST_F(Win32Binding, TabAndShiftTabKeepTheTabStripInTheCycle) {
   HWND strip = Of(form.tabMenu), first = Of(form.txtTarget), last = Of(form.txtResults);
-  auto tab = [this](bool shift) {
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[VK_SHIFT] = shift ? 0x80 : 0;
-    SetKeyboardState(keys);
-    Key(GetFocus(), VK_TAB);
-    keys[VK_SHIFT] = 0;
-    SetKeyboardState(keys);
-  };
   struct Step {
     HWND from;
     bool shift;
@@ -170,7 +171,7 @@ TEST_F(Win32Binding, TabAndShiftTabKeepTheTabStripInTheCycle) {
         Step{strip, true, last}, Step{first, false, Of(form.txtFileToSearch)}}) {
     SetFocus(s.from);
     ASSERT_EQ(GetFocus(), s.from);
-    tab(s.shift);
+    PressTab(s.shift);
     EXPECT_EQ(GetFocus(), s.to) << (s.shift ? "Shift+Tab from " : "Tab from ")
                                 << TextOf(s.from).size();
   }
@@ -178,15 +179,64 @@ TEST_F(Win32Binding, TabAndShiftTabKeepTheTabStripInTheCycle) {
   // counts as the combo box.
   form.tabMenu.Tab(1);
   SetFocus(strip);
-  tab(false);
+  PressTab(false);
   EXPECT_EQ(GetFocus(), Of(form.cbCaseSensitive));
   form.tabMenu.Tab(0);
   COMBOBOXINFO info{};
   info.cbSize = sizeof info;
   ASSERT_TRUE(GetComboBoxInfo(Of(form.cboFilesToSearch), &info));
   SetFocus(info.hwndItem);
-  tab(false);
+  PressTab(false);
   EXPECT_EQ(GetFocus(), Of(form.picClear));
+}
+
+// Go is a stop once it is shown: after the results box, before the strip again.
+TEST_F(Win32Binding, TabReachesGoOnceItIsShown) {
+  HWND strip = Of(form.tabMenu), last = Of(form.txtResults), go = Of(form.picGo);
+  form.txtTarget.SetText(u"needle");
+  form.txtFileToSearch.SetText(u"a.txt");
+  form.txtFileToSearch.UserLoseFocus();
+  ASSERT_TRUE(IsWindowVisible(go));
+  struct Step {
+    HWND from;
+    bool shift;
+    HWND to;
+  };
+  for (const Step& s : {Step{last, false, go}, Step{go, false, strip}, Step{strip, true, go},
+                        Step{go, true, last}}) {
+    SetFocus(s.from);
+    PressTab(s.shift);
+    EXPECT_EQ(GetFocus(), s.to) << (s.shift ? "Shift+Tab from " : "Tab from ") << s.from;
+  }
+}
+
+// Enter in the search text searches once Go is shown; in the file box it adds the name, and the
+// box keeps the keyboard for the next one.
+TEST_F(Win32Binding, EnterSearchesFromTheSearchTextAndAddsFromTheFileBox) {
+  TempDir dir;
+  Text file = dir.Write("a.txt", "one needle\r\nnone\r\n");
+  HWND target = Of(form.txtTarget), box = Of(form.txtFileToSearch);
+  form.txtTarget.SetText(u"needle");
+  SetFocus(target);
+  Key(target, VK_RETURN);  // no file yet: Go is hidden, and Enter does nothing
+  EXPECT_FALSE(form.lblMatchCount.Visible());
+
+  SetFocus(box);
+  SetWindowTextW(box, W(file));
+  Key(box, VK_RETURN);
+  EXPECT_EQ(GetFocus(), box);
+  ASSERT_EQ(form.cboFilesToSearch.ListCount(), 1);
+  EXPECT_EQ(form.cboFilesToSearch.List(0), file);
+  EXPECT_EQ(TextOf(box), L"");
+  EXPECT_EQ(TextOf(Of(form.lblSelectedFileCount)), L"1 file will be searched.");
+  ASSERT_TRUE(IsWindowVisible(Of(form.picGo)));
+
+  SetFocus(target);
+  Key(target, VK_RETURN);
+  EXPECT_EQ(form.txtResults.GetText(), file + u"\r\none needle\r\n");
+  EXPECT_EQ(form.lblMatchCount.Caption(), u"1 match found");
+  EXPECT_TRUE(IsWindowVisible(Of(form.lblMatchCount)));
+  EXPECT_EQ(GetFocus(), target);
 }
 
 TEST_F(Win32Binding, AProgramChangeRaisesItsHandlerOnceAndShowsInTheWindow) {

@@ -43,6 +43,12 @@ class TextBox : public Control, public TextSink {
   void UserType(const Text& text) { SetText(text); }
   Handler OnChange;
 
+  // The user pressed Enter in a single-line box. A box with a handler takes Enter for itself;
+  // in one without, Enter goes on to the form's default button.
+  void UserPressEnter() { Fire(OnEnterKey); }
+  bool TakesEnter() const { return static_cast<bool>(OnEnterKey); }
+  Handler OnEnterKey;
+
  private:
   Text text_;
   size_t shown_ = 0;  // how much of text_ the widget shows

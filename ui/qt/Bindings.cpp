@@ -183,14 +183,17 @@ class OptionWidget : public QRadioButton {
   using QRadioButton::QRadioButton;
 };
 
+// A control that is not shown offers nothing to press: the user could not press it either.
 class PressableAccessible : public QAccessibleWidget {
  public:
   PressableAccessible(QWidget* w, QAccessible::Role role, std::function<void()> press)
       : QAccessibleWidget(w, role), press_(std::move(press)) {}
   QStringList actionNames() const override {
+    if (!widget()->isVisible()) return {};
     return QStringList{pressAction()} + QAccessibleWidget::actionNames();
   }
   void doAction(const QString& name) override {
+    if (!widget()->isVisible()) return;
     if (name == pressAction() && widget()->isEnabled())
       press_();
     else
@@ -210,6 +213,34 @@ class OptionAccessible : public PressableAccessible {
     s.checkable = true;
     s.checked = static_cast<QRadioButton*>(widget())->isChecked();
     return s;
+  }
+};
+
+// The list of files. Qt's own combo box on Linux gives the screen reader its current entry as
+// its name; this one keeps its heading for a name, and its entry is its value.
+class ListWidget : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+};
+
+class ListAccessible : public QAccessibleWidget {
+ public:
+  explicit ListAccessible(ListWidget* w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+  QString text(QAccessible::Text t) const override {
+    auto* combo = static_cast<QComboBox*>(widget());
+    if (t == QAccessible::Value) return combo->currentText();
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override {
+    if (!widget()->isVisible()) return {};
+    return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (!widget()->isVisible() || !widget()->isEnabled()) return;
+    if (name == showMenuAction())
+      static_cast<QComboBox*>(widget())->showPopup();
+    else
+      QAccessibleWidget::doAction(name);
   }
 };
 
@@ -563,8 +594,13 @@ class TextBoxBinding : public Binding {
       line->setAlignment(HorizontalAlignment(c.TextAlignment()));
       line->setReadOnly(c.Locked());
       line->setFrame(c.Border());
-      QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString& text) {
-        User("Change", [this, text] { box_.UserType(FromQString(text)); });
+      // Every change that is not the binding's own counts as the user's: typing, and a text
+      // that a screen reader sets.
+      QObject::connect(line, &QLineEdit::textChanged, line, [this](const QString& text) {
+        if (!Mirroring()) User("Change", [this, text] { box_.UserType(FromQString(text)); });
+      });
+      QObject::connect(line, &QLineEdit::returnPressed, line, [this] {
+        if (box_.TakesEnter()) User("KeyPress", [this] { box_.UserPressEnter(); });
       });
     } else {
       auto* edit = Multi();
@@ -580,6 +616,11 @@ class TextBoxBinding : public Binding {
     }
     new EventHook(widget_, [this](QEvent* e) {
       if (FocusLeftInsideForm(e)) User("LostFocus", [this] { box_.UserLoseFocus(); });
+      // A box that takes Enter gets it before the form's default button.
+      if (e->type() == QEvent::ShortcutOverride && control_ && box_.TakesEnter()) {
+        int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) e->accept();
+      }
       return false;
     });
   }
@@ -606,6 +647,7 @@ class TextBoxBinding : public Binding {
     box_.MarkShown();
     if (auto* line = Line()) {
       QString q = ToQString(text);
+      auto mirror = Mirror();
       if (line->text() != q) line->setText(q);
       return;
     }
@@ -641,7 +683,7 @@ namespace {
 
 class ComboBoxBinding : public Binding {
  public:
-  ComboBoxBinding(ComboBox& c, QWidget* parent) : Binding(c, new QComboBox(parent)), combo_(c) {
+  ComboBoxBinding(ComboBox& c, QWidget* parent) : Binding(c, new ListWidget(parent)), combo_(c) {
     auto* w = Combo();
     w->setEditable(true);
     w->setInsertPolicy(QComboBox::NoInsert);
@@ -649,8 +691,8 @@ class ComboBoxBinding : public Binding {
     QObject::connect(w, &QComboBox::activated, w, [this](int index) {
       User("Click", [this, index] { combo_.UserSelect(static_cast<Integer>(index)); });
     });
-    QObject::connect(w->lineEdit(), &QLineEdit::textEdited, w, [this](const QString& text) {
-      User("Change", [this, text] { combo_.UserType(FromQString(text)); });
+    QObject::connect(w->lineEdit(), &QLineEdit::textChanged, w, [this](const QString& text) {
+      if (!Mirroring()) User("Change", [this, text] { combo_.UserType(FromQString(text)); });
     });
     // A double-click on the edit field; or on the list, whose first click closes it, so the
     // second lands on the edit field soon after.
@@ -681,6 +723,7 @@ class ComboBoxBinding : public Binding {
   void Sync(Property p, int index) override {
     auto* w = Combo();
     QSignalBlocker block(w);
+    auto mirror = Mirror();
     switch (p) {
       case Property::ItemAdded:
         w->insertItem(index, ToQString(combo_.List(index)));
@@ -699,6 +742,7 @@ class ComboBoxBinding : public Binding {
   void SyncAll() override {
     auto* w = Combo();
     QSignalBlocker block(w);
+    auto mirror = Mirror();
     w->clear();
     for (Integer i = 0; i < combo_.ListCount(); ++i) w->addItem(ToQString(combo_.List(i)));
     SyncSelection();
@@ -811,6 +855,7 @@ class BindingMaker : public ControlVisitor {
 namespace {
 QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
   if (auto* option = dynamic_cast<OptionWidget*>(object)) return new OptionAccessible(option);
+  if (auto* list = dynamic_cast<ListWidget*>(object)) return new ListAccessible(list);
   if (auto* picture = dynamic_cast<PictureWidget*>(object))
     return new PressableAccessible(picture, QAccessible::Button, [picture] {
       if (picture->clicked) picture->clicked();

@@ -492,6 +492,11 @@ class TextBoxBinding : public Binding {
     }
     return false;
   }
+  bool EnterKey() override {
+    if (box_.MultiLine() || !box_.TakesEnter()) return false;
+    User("KeyPress", [this] { box_.UserPressEnter(); });
+    return true;
+  }
   // The user's own change is in the window already.
   void AfterUser() override {}
   void Sync(Property p, int index) override {

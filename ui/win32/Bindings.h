@@ -25,6 +25,9 @@ class Binding : public ControlBinding {
 
   // A notification of the window (WM_COMMAND's code, WM_NOTIFY's header); true when handled.
   virtual bool Command(WORD /*code*/) { return false; }
+  // Enter while the control has the keyboard: true when the control takes it for itself, false
+  // when it goes on to the form's default button.
+  virtual bool EnterKey() { return false; }
   virtual bool Notify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
   // The brush for WM_CTLCOLOR...: the control's own colour, or its area's.
   HBRUSH Background(HDC dc);

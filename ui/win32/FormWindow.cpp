@@ -367,8 +367,11 @@ LRESULT FormWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
           MenuClick(LOWORD(wParam));
           return 0;
         }
-        // Enter and Esc, as the dialog keyboard tells them.
-        if (form_ && LOWORD(wParam) == IDOK) ButtonClick(form_->DefaultButton());
+        // Enter and Esc, as the dialog keyboard tells them. A box that takes Enter gets it first.
+        if (form_ && LOWORD(wParam) == IDOK) {
+          Binding* focused = BindingOf(GetFocus());
+          if (!focused || !focused->EnterKey()) ButtonClick(form_->DefaultButton());
+        }
         if (form_ && LOWORD(wParam) == IDCANCEL) ButtonClick(form_->CancelButton());
         return 0;
       }
