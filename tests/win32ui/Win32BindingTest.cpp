@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -423,6 +424,38 @@ TEST_F(Win32Binding, AFocusedPictureShowsAFocusRectangle) {
   ASSERT_EQ(before.size(), focused.size());
   EXPECT_NE(before, focused);
   EXPECT_GT(before.size(), 1000u);  // the picture's whole place
+}
+
+// At 150 and 200 per cent the picture buttons' slots grow, and their pictures with them: the
+// black border at the picture's right and bottom edges ends at the scaled size.
+TEST(Win32Pictures, ThePicturesGrowWithTheScreensScale) {
+  for (int dpi : {96, 144, 192}) {
+    ScopedScreenDpi scale(dpi);
+    Win32Desktop desktop;
+    desktop.quitWhenNoWindowRemains = false;
+    frmTolva form;
+    form.Show();
+    for (const Control* picture : {&form.picBrowse, &form.picClear}) {
+      HWND hwnd = desktop.WindowOf(form).WindowOf(*picture);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      EXPECT_EQ(r.right, MulDiv(1335, dpi, 1440)) << dpi;
+      EXPECT_EQ(r.bottom, MulDiv(375, dpi, 1440)) << dpi;
+      std::vector<COLORREF> pixels = Drawn(hwnd);
+      int right = -1, bottom = -1;
+      for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x) {
+          COLORREF c = pixels[static_cast<size_t>(y * r.right + x)];
+          if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) {
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+          }
+        }
+      // 89 x 25 pixels at 96 DPI.
+      EXPECT_NEAR(right + 1, MulDiv(89, dpi, 96), 1) << picture->Name() << " at " << dpi;
+      EXPECT_NEAR(bottom + 1, MulDiv(25, dpi, 96), 1) << picture->Name() << " at " << dpi;
+    }
+  }
 }
 
 // The component's settings reach the system's dialog; its answer, one name or a directory and

@@ -2,9 +2,11 @@
 // holds, and the headings are bold, also where the system draws a stand-in for the face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "common/Text.h"
 #include "ui/frmAbout.h"
 #include "ui/frmTolva.h"
 #include "ui/win32/FormWindow.h"
@@ -102,6 +104,9 @@ std::vector<Misfit> Misfits(FormWindow& window, const std::vector<const Control*
       needs += 2 * GetSystemMetrics(SM_CXEDGE);
     else if (frame)
       needs += 2 * size.cy;
+    // A right-aligned label's caption ends a little before the edge.
+    else if (kind == L"Static" && (GetWindowLongPtrW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_RIGHT)
+      needs += MulDiv(3, ScreenDpi(), 96);
     if (needs > r.right) out.push_back({TextOf(hwnd), needs, r.right});
   }
   return out;
@@ -180,6 +185,51 @@ TEST(Win32Captions, TheMeasureFindsACaptionThatIsCut) {
     ASSERT_EQ(misfits.size(), 1u) << c.control.Name();
     EXPECT_EQ(misfits[0].has, Pixels(c.control.Width())) << c.control.Name();
     EXPECT_GT(misfits[0].needs, misfits[0].has) << c.control.Name();
+  }
+}
+
+// A right-aligned label shows its caption whole: its last character, a full stop, is drawn (a
+// dot at the foot of the last column with ink, not the "d" before it), inside the label.
+TEST(Win32Captions, ARightAlignedLabelShowsItsLastCharacter) {
+  Win32Desktop desktop;
+  desktop.quitWhenNoWindowRemains = false;
+  frmTolva form;
+  form.Show();
+  form.lblMatchCount.Visible(True);
+  struct Case {
+    Label& label;
+    const char16_t* caption;
+  };
+  for (const Case& c : {Case{form.lblSelectedFileCount, u"1 file will be searched."},
+                        Case{form.lblSelectedFileCount, u"32767 files will be searched."},
+                        Case{form.lblMatchCount, u"5 matches found."}}) {
+    c.label.Caption(c.caption);
+    HWND hwnd = desktop.WindowOf(form).WindowOf(c.label);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HDC screen = GetDC(hwnd);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    COLORREF background = GetPixel(dc, 0, 0);
+    int last = -1, top = r.bottom, bottom = -1, lowest = -1;
+    for (int x = 0; x < r.right; ++x)
+      for (int y = 0; y < r.bottom; ++y)
+        if (GetPixel(dc, x, y) != background) {
+          lowest = std::max(lowest, y);
+          if (x > last) last = x, top = y;
+          if (x == last) bottom = y;
+        }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(hwnd, screen);
+    std::string what = ToUtf8(c.caption);
+    ASSERT_GE(last, 0) << what;
+    EXPECT_LT(last, r.right - 1) << what << ": the caption reaches the edge";
+    EXPECT_EQ(bottom, lowest) << what;
+    EXPECT_GE(top, lowest - 2) << what << ": the last column with ink is not a full stop's";
   }
 }
 

@@ -28,6 +28,10 @@ Text WindowText(HWND hwnd) {
   return FromW(buffer.data(), static_cast<size_t>(std::max(got, 0)));
 }
 
+namespace {
+int gDpiForTest = 0;
+}
+
 int ScreenDpi() {
   static const int dpi = [] {
     HDC screen = GetDC(nullptr);
@@ -35,8 +39,11 @@ int ScreenDpi() {
     ReleaseDC(nullptr, screen);
     return d > 0 ? d : 96;
   }();
-  return dpi;
+  return gDpiForTest ? gDpiForTest : dpi;
 }
+
+ScopedScreenDpi::ScopedScreenDpi(int dpi) : previous_(gDpiForTest) { gDpiForTest = dpi; }
+ScopedScreenDpi::~ScopedScreenDpi() { gDpiForTest = previous_; }
 
 int Pixels(Long twips) { return MulDiv(twips, ScreenDpi(), 1440); }
 
@@ -153,6 +160,34 @@ LRESULT CALLBACK ContainerSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARA
     return 1;
   }
   return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+// Draws a right-aligned label's caption a little before the window's right edge: the system
+// (Wine, and a plain Win32 program there alike) draws the last glyphs of a right-aligned static a
+// pixel or two past where it measured them, and the edge cut them off (the full stop of "1 file
+// will be searched.").
+LRESULT CALLBACK RightLabelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR) {
+  if (message != WM_PAINT && message != WM_PRINTCLIENT)
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = message == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wParam);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(hwnd)));
+  FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  SetBkMode(dc, TRANSPARENT);
+  Text text = WindowText(hwnd);
+  r.right -= MulDiv(3, ScreenDpi(), 96);
+  DrawTextW(dc, W(text), static_cast<int>(text.size()), &r,
+            DT_RIGHT | DT_NOPREFIX | DT_WORDBREAK | DT_NOCLIP);
+  SelectObject(dc, old);
+  if (message == WM_PAINT) EndPaint(hwnd, &ps);
+  return 0;
 }
 
 std::vector<Binding*> gPendingText;
@@ -288,7 +323,9 @@ class LabelBinding : public Binding {
     Create(L"STATIC",
            SS_NOPREFIX | TextAlignmentStyle(c.TextAlignment(), SS_LEFT, SS_CENTER, SS_RIGHT), 0,
            parent, origin);
+    if (c.TextAlignment() == Alignment::Right) SetWindowSubclass(hwnd_, RightLabelSubclass, 1, 0);
   }
+  ~LabelBinding() override { RemoveWindowSubclass(hwnd_, RightLabelSubclass, 1); }
   void Sync(Property, int) override { SyncAll(); }
   void SyncAll() override { SetText(label_.Caption()); }
 

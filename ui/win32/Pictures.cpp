@@ -30,16 +30,29 @@ Gdiplus::Bitmap* BitmapOf(HWND hwnd) {
   return static_cast<Gdiplus::Bitmap*>(GetPropW(hwnd, kBitmapProp));
 }
 
-// The picture at the top left on the area's colour, and the focus rectangle while the keyboard
-// is on it (unless the system hides focus cues until the keyboard is used).
+// The picture at the top left on the area's colour, at the screen's scale, and the focus rectangle
+// while the keyboard is on it (unless the system hides focus cues until the keyboard is used).
 void Draw(HWND hwnd, HDC dc) {
   RECT r;
   GetClientRect(hwnd, &r);
   FillRect(dc, &r, win32ui::AreaBrush(GetParent(hwnd)));
   if (Gdiplus::Bitmap* bitmap = BitmapOf(hwnd)) {
+    // The pictures are drawn for 96 DPI; at another scale they grow with the slot they fill.
     Gdiplus::Graphics g(dc);
-    g.DrawImage(bitmap, 0, 0, static_cast<INT>(bitmap->GetWidth()),
-                static_cast<INT>(bitmap->GetHeight()));
+    int dpi = win32ui::ScreenDpi();
+    auto width = static_cast<INT>(bitmap->GetWidth()),
+         height = static_cast<INT>(bitmap->GetHeight());
+    if (dpi == 96) {
+      g.DrawImage(bitmap, 0, 0, width, height);
+    } else {
+      g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+      g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+      // The edges' pixels are repeated outwards, so that the scaled border does not fade.
+      Gdiplus::ImageAttributes edges;
+      edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+      g.DrawImage(bitmap, Gdiplus::Rect(0, 0, MulDiv(width, dpi, 96), MulDiv(height, dpi, 96)), 0,
+                  0, width, height, Gdiplus::UnitPixel, &edges);
+    }
   }
   if (GetFocus() == hwnd && !(SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
     // Inside the picture's own border, where it shows.

@@ -31,6 +31,17 @@ Text WindowText(HWND hwnd);
 
 // The screen's pixels per inch (96 unless the user set another scale).
 int ScreenDpi();
+// For a test: the windows made while it lives are laid out and drawn for another DPI.
+class ScopedScreenDpi {
+ public:
+  explicit ScopedScreenDpi(int dpi);
+  ~ScopedScreenDpi();
+  ScopedScreenDpi(const ScopedScreenDpi&) = delete;
+  ScopedScreenDpi& operator=(const ScopedScreenDpi&) = delete;
+
+ private:
+  int previous_;
+};
 // 1440 twips to an inch: 15 twips per pixel at 96 DPI.
 int Pixels(Long twips);
 
