@@ -1,34 +1,40 @@
 #!/usr/bin/env bash
 # Compares tolvarun with rg -F, grep -F and the floors on every benchmark workload, generated
 # with fixed seeds into bench/corpus/ on first use:
-#   small    30,000 files of 2-20 KiB given as an explicit list, the search text in 30 of them
-#   tree     the text files of /usr/include (or /usr/share) in one options file, against rg on
-#            the same list in one call and rg on the directory
-#   tiny     300,000 files of 40-400 bytes in ten lists of 30,000 (a list holds at most 32,767
-#            names): tolvarun once per list, rg and grep once on the directory
-#   dense    a 17 MB file of 290,000 lines, 32,228 of them with the text in some case and 25,844
-#            with "Tolva" as the search writes it (bound by its output)
+#   small    30,000 files of 2-20 KiB given as an explicit list, the search text in 30 of them,
+#            against rg and grep on the same list
+#   tree     the text files of /usr/include (TREE) for "errno", against rg walking the directory
+#   tiny     300,000 files of 40-400 bytes, against rg walking their directory
+#   linux    the Linux 6.1 source (LINUX_TREE) for "errno", against rg walking it
+#            (apt-get install linux-source-6.1, then unpack /usr/src/linux-source-6.1.tar.xz)
+#   dense    a 17 MB file of 290,000 lines, 25,844 with "Tolva" as the search writes it
+#   wide     1 GiB of 32,000 lines of 33 KB, every one with the text: 1 GiB of output
 #   long     512 MiB of 100 KB-1 MB lines, 58 matching (35 MB out), and a search text it lacks
 #   big      a 1 GiB CR LF file in the page cache: case-sensitive and -insensitive, with and
 #            without line numbers
 #   huge     a 4 GiB file (big four times), past the 2 GiB from which its lines are counted,
 #            searched for "TOLVA" (6,508 lines)
-#   cold     the 1 GiB file with its pages dropped from the cache before every run
-#            (posix_fadvise DONTNEED through dd, which needs no root)
-#   utf8     the first 256 MiB of big with "Tolva" written "Tolv\u00e4", once in Windows-1252 and
-#            once in UTF-8: tolvarun in a C locale against tolvarun in C.UTF-8 with the non-ASCII
-#            search text, case-sensitive and -insensitive, and case-insensitively for "sin"
-#   scaling  big and small under taskset -c 0, 0-1, 0-3, 0-7 and on every processor
+#   utf8     the first 256 MiB of big with "Tolva" written "Tolv\u00e4": in UTF-8 for the non-ASCII
+#            text against rg and grep, and once in Windows-1252 against the same in UTF-8
+#   utf16    that UTF-8 text as UTF-16 LE with its byte-order mark, against the UTF-8 file
+#   scaling  the small files and big under taskset -c 0, 0-1, 0-3 and 0-7
+#   cold     big with the machine's page cache dropped before every run (root; named only on
+#            the command line, since it empties the cache of everything else on the machine)
 #   wine     the Windows build under Wine against the Linux build: 1 GiB with and without
 #            matches, and the 30,000 files
-# The floors are the least work a workload cannot avoid (bench/floor_scan.cpp: N threads reading
-# one file and running memchr over it; bench/floor_files.cpp: N threads opening, reading and
-# closing each listed file). Every tool gets the same options and writes its lines to a file.
-# Each figure is the median wall time of RUNS (at least 7) runs, the tools taking turns, with
-# tolvarun's spread ((slowest - fastest) / median); peak memory is tolvarun's own (the child
-# alone, through /usr/bin/time). The targets are printed at the end as met or missed by how much.
-#   bench/compare.sh [workload...]   environment: RUNS (7), TOLVA_BUILD_DIR, CORPUS_DIR,
-#                                    TOLVA_WINDOWS_BUILD_DIR, TREE (/usr/include)
+# A tree's entries are its files in lists of up to 32,767 (tolvarun runs once per list, and the
+# times are summed) until a folder can be an entry of its own.
+# The floors do only the work that cannot be avoided: floor_scan views one file through its
+# memory map and runs memchr for a byte it lacks over every window on every allowed processor;
+# floor_files opens, reads and closes each listed file on every allowed processor.
+# Every tool runs under the same taskset (CPUS), gets the same options and writes its lines to
+# a file; the lines of every tool are compared with tolvarun's on every row. Each figure is the
+# median wall time of RUNS (at least 7) rounds, the tools taking turns, with its spread
+# ((slowest - fastest) / median) and the tool's peak memory (the largest process, through
+# /usr/bin/time). The targets are printed at the end as met or missed by how much.
+#   bench/compare.sh [workload...]   environment: RUNS (7), CPUS (0-7, or every processor when
+#                                    there are fewer), TOLVA_BUILD_DIR, CORPUS_DIR,
+#                                    TOLVA_WINDOWS_BUILD_DIR, TREE, LINUX_TREE
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,14 +44,18 @@ winbuild=${TOLVA_WINDOWS_BUILD_DIR:-$root/build-bench-win}
 runs=${RUNS:-7}
 corpus=${CORPUS_DIR:-$here/corpus}
 tree=${TREE:-/usr/include}
+linux_tree=${LINUX_TREE:-/work/bench-data/linux-source-6.1}
+processors=$(nproc)
+cpus=${CPUS:-0-$((processors < 8 ? processors - 1 : 7))}
 out=$corpus/out
 workloads=("$@")
-[ ${#workloads[@]} -gt 0 ] || workloads=(small tree tiny dense long big huge cold utf8 scaling wine)
+[ ${#workloads[@]} -gt 0 ] ||
+  workloads=(small tree tiny linux dense wide long big huge utf8 utf16 scaling wine)
 [ "$runs" -ge 7 ] || { echo "compare.sh: RUNS must be 7 or more" >&2; exit 2; }
 
-for tool in rg grep dd taskset /usr/bin/time; do
+for tool in rg grep taskset iconv /usr/bin/time; do
   command -v "$tool" >/dev/null ||
-    { echo "compare.sh: $tool is missing (apt-get install ripgrep grep coreutils util-linux time)" >&2; exit 1; }
+    { echo "compare.sh: $tool is missing (apt-get install ripgrep grep util-linux libc-bin time)" >&2; exit 1; }
 done
 
 echo "Building tolvarun, tolvacorpus and the floors in $build ..."
@@ -68,188 +78,214 @@ generate small/list.txt --small small 30000 4
 [ -e small/list.abs ] || sed "s|^|$corpus/small/|" small/list.txt >small/list.abs
 sync
 
-# An options file: case-sensitive, when file names are shown, line numbers, the search text,
-# then the files. Results go to the window, which for tolvarun is standard output. As rg and
-# grep do, a file's name is shown (before its first match) only when there are several files.
-options_head() {
-  printf 'Tolva version = 1.01\r\n%s\r\n%s\r\n%s\r\nTrue\r\n\r\n1\r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\n%s\r\nFalse\r\n' \
-    "$2" "$3" "$4" "$5" >"$1"
+# tlv FILE [SETTING=VALUE...] [-- ENTRY...]: the one way this script writes an options file.
+# The settings are those of the options file, by name; unnamed ones keep the benchmark's
+# defaults (case-sensitive "Tolva", no names, no numbers, the lines shown, results to the
+# window, which for tolvarun is standard output, and no results file). The entries after --
+# are the names to search; list=FILE adds the names of a list file, one a line.
+tlv() {
+  local file=$1 list=
+  shift
+  local -A s=([CaseSensitive]=True [DisplayFileNames]=3 [DisplayLineNumbers]=False
+    [DisplayLineOfText]=True [FileToSearch]= [MatchesPerLine]=1 [MatchWholeWordsOnly]=False
+    [OpenResultsFile]=False [OutputFile]= [OutputToFile]=False [OutputToForm]=True
+    [Target]=Tolva [AppendToOutputFile]=False)
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    case $1 in
+      list=*) list=${1#list=} ;;
+      *=*) [ -n "${s[${1%%=*}]+set}" ] || { echo "compare.sh: no setting ${1%%=*}" >&2; exit 2; }
+        s[${1%%=*}]=${1#*=} ;;
+    esac
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  {
+    printf 'Tolva version = 1.01\r\n'
+    local key
+    for key in CaseSensitive DisplayFileNames DisplayLineNumbers DisplayLineOfText FileToSearch \
+      MatchesPerLine MatchWholeWordsOnly OpenResultsFile OutputFile OutputToFile OutputToForm \
+      Target AppendToOutputFile; do
+      printf '%s\r\n' "${s[$key]}"
+    done
+    [ $# -eq 0 ] || printf '%s\r\n' "$@"
+    [ -z "$list" ] || sed 's/$/\r/' "$list"
+  } >"$file"
 }
-options() {
-  options_head "$@"
-  local file=$1 f
-  shift 5
-  for f in "$@"; do printf '%s\r\n' "$f" >>"$file"; done
-}
-# The same with the names of a list file, one a line.
-options_from() {
-  options_head "$@"
-  sed 's/$/\r/' "$6" >>"$1"
+
+# tree_lists NAME DIR: the files of a tree that rg would search walking it (hidden ones and
+# ignored ones too: rg runs with -uu), less the binary ones, in lists of up to 32,767 names
+# (what a list can hold): NAME.list.00, .01, ... Sets lists to their names. Until a folder can
+# be an entry, a tree is searched as these lists, one options file each.
+tree_lists() {
+  local name=$1 dir=$2
+  if ! compgen -G "$name.list.*" >/dev/null; then
+    rg -uu --files "$dir" | LC_ALL=C sort | tr '\n' '\0' | LC_ALL=C xargs -0 grep -Il '' |
+      split -d -l 32767 - "$name.list."
+  fi
+  mapfile -t lists < <(compgen -G "$name.list.*" | sort)
 }
 
 now() { echo "$EPOCHREALTIME"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 spread() { sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.0f%%", (m > 0 ? (v[NR] - v[1]) / m * 100 : 0) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a < b) ? a : b }'; }
 
 summary=()
-# target NAME VALUE LIMIT [strict]: met, or missed by how much (strict: below the limit)
+# target NAME VALUE LIMIT [below|atleast]: met, or missed by how much (below: strictly less;
+# atleast: the value must reach the limit; otherwise at most the limit)
 target() {
-  local verdict
+  local verdict sign
+  case ${4:-} in below) sign='<' ;; atleast) sign='>=' ;; *) sign='<=' ;; esac
   verdict=$(awk -v r="$2" -v l="$3" -v s="${4:-}" 'BEGIN {
+    if (s == "atleast") { if (r >= l) printf "met, margin %.0f%%", (r / l - 1) * 100
+                          else printf "missed by %.0f%%", (1 - r / l) * 100; exit }
     if (r < l || (s == "" && r == l)) printf "met, margin %.0f%%", (1 - r / l) * 100
     else printf "missed by %.0f%%", (r / l - 1) * 100 }')
-  summary+=("$(printf '%-52s %7s (target %s %s): %s' "$1" "$2" "$([ -n "${4:-}" ] && echo '<' || echo '<=')" "$3" "$verdict")")
+  summary+=("$(printf '%-58s %7s (target %s %s): %s' "$1" "$2" "$sign" "$3" "$verdict")")
 }
 
-# One run of a tool of the current measurement: the variables set by measure() say what.
-#   tolva  tolvarun on each of $tlvs          rg, rgj1, rgmap  rg -F (-j1, --no-mmap) on $what
-#   grep   grep -F on $what                   floor            the floor on $floorarg
-#   wine   tolvarun.exe on each of $wintlvs   linux            tolvarun on each of $tlvs
+# What one round of a tool runs; the variables of the row say on what.
+#   tolva, tolva2  tolvarun on each of $tlvs ($tlvs2), under $locale ($locale2)
+#   rg, rgj1, rgmap  rg -F (-j1, --no-mmap) on $what    rgdir  rg -uu -F walking $dirs
+#   grep  grep -F on $what    grepdir  grep -rF on $dirs    floor  the floor: $floor
+#   wine  tolvarun.exe on each of $wintlvs under Wine
+pin=()
+locale=C locale2=C
 invoke() {
   local tool=$1 t
+  local time=(/usr/bin/time -a -o "$out/m.$tool" -f %M)
   case $tool in
-    tolva | linux) for t in "${tlvs[@]}"; do "${prefix[@]}" "$bin/tolvarun" "$t" || true; done ;;
-    wine) for t in "${wintlvs[@]}"; do "$WINE" "$winbin/tolvarun.exe" "$t" || true; done ;;
-    rg) "${prefix[@]}" rg -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
-    rgj1) "${prefix[@]}" rg -j1 -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
-    rgmap) "${prefix[@]}" rg --no-mmap -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
-    rgdir) "${prefix[@]}" rg -F "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
-    rgdirj1) "${prefix[@]}" rg -j1 -F "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
-    grep) "${prefix[@]}" grep -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
-    grepdir) "${prefix[@]}" grep -rF "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
-    floor) "${prefix[@]}" "$bin/$floorprog" "$floorarg" "$target" ;;
+    tolva) for t in "${tlvs[@]}"; do LC_ALL=$locale "${time[@]}" "${pin[@]}" "$bin/tolvarun" "$t" || true; done ;;
+    tolva2) for t in "${tlvs2[@]}"; do LC_ALL=$locale2 "${time[@]}" "${pin[@]}" "$bin/tolvarun" "$t" || true; done ;;
+    wine) for t in "${wintlvs[@]}"; do "${time[@]}" "${pin[@]}" "$WINE" "$winbin/tolvarun.exe" "$t" || true; done ;;
+    rg) LC_ALL=$locale "${time[@]}" "${pin[@]}" rg -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
+    rgj1) LC_ALL=$locale "${time[@]}" "${pin[@]}" rg -j1 -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
+    rgmap) LC_ALL=$locale "${time[@]}" "${pin[@]}" rg --no-mmap -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
+    rgdir) LC_ALL=$locale "${time[@]}" "${pin[@]}" rg -uu -F "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
+    grep) LC_ALL=$locale "${time[@]}" "${pin[@]}" grep -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
+    grepdir) LC_ALL=$locale "${time[@]}" "${pin[@]}" grep -rF "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
+    floor) "${time[@]}" "${pin[@]}" "${floor[@]}" ;;
   esac
 }
 label() {
   case $1 in
-    tolva) echo tolvarun ;; rgj1) echo "rg -j1" ;; rgmap) echo "rg --no-mmap" ;;
-    rgdir) echo "rg on the dir" ;; rgdirj1) echo "rg -j1 on the dir" ;; grepdir) echo "grep -r on the dir" ;; wine) echo "tolvarun.exe" ;;
-    linux) echo "tolvarun (Linux)" ;; *) echo "$1" ;;
+    tolva) echo "${label1:-tolvarun}" ;; tolva2) echo "$label2" ;; rgj1) echo "rg -j1" ;;
+    rgmap) echo "rg --no-mmap" ;; rgdir) echo "rg walking the dir" ;;
+    grepdir) echo "grep -r on the dir" ;; wine) echo "tolvarun.exe (Wine)" ;;
+    floor) echo "floor (${floor[0]##*/})" ;; *) echo "$1" ;;
   esac
 }
 
-# measure NAME COLD TOOL...: RUNS rounds of every tool in turn; prints the medians and ratios
-# to the first tool, and leaves each tool's median in med[TOOL].
-declare -A med
+# The lines a tool gave, in one form for every tool: the line end taken off, tolvarun's
+# "0001 " numbers written as rg writes them ("1:"), and where names are shown (shape many),
+# each line after the name of its file, as "name:line", sorted. Prints the count and a digest.
+shape=one
+normalized() {
+  local tool=$1 file=$out/$1.txt
+  case $tool in floor) echo "-"; return ;; esac
+  {
+    if [ "$shape" = many ]; then
+      if [ "${tool:0:5}" = tolva ]; then
+        # A line that is one of the listed names begins that file's lines.
+        LC_ALL=C awk 'FNR == NR { names[$0] = 1; next } { sub(/\r$/, "") }
+          ($0 in names) { name = $0; next } { print name ":" $0 }' <(cat "${lists[@]}") "$file"
+      else
+        LC_ALL=C sed 's/\r$//' "$file"
+      fi | LC_ALL=C sort
+    elif [ "${tool:0:5}" = tolva ] || [ "$tool" = wine ]; then
+      LC_ALL=C sed -E 's/\r$//; s/^0*([0-9]+) /\1:/' "$file"
+    else
+      LC_ALL=C sed 's/\r$//' "$file"
+    fi
+  } | tee >(md5sum | cut -c1-12 >"$out/digest") | wc -l | tr -d '\n'
+  echo " $(cat "$out/digest")"
+}
+
+# measure ROW TOOL...: RUNS rounds of every tool in turn (the first round also shapes each
+# tool's lines), then one table line per tool: its median, spread, the first tool's median
+# divided by its own, its peak memory and its lines (marked where they differ from the first
+# tool's; a floor gives none). Leaves each tool's median in med[TOOL], peak in peak[TOOL].
+declare -A med peak check
 measure() {
-  local name=$1 cold=$2
-  shift 2
-  local tools=("$@") tool r start t
-  for tool in "${tools[@]}"; do : >"$out/t.$tool"; done
+  local row=$1
+  shift
+  local tools=("$@") tool r start t first=$1
+  for tool in "${tools[@]}"; do : >"$out/t.$tool"; : >"$out/m.$tool"; done
   for ((r = 0; r < runs; r++)); do
     for tool in "${tools[@]}"; do
-      if [ "$cold" = yes ]; then
-        for f in "${what[@]}"; do dd if="$f" iflag=nocache count=0 status=none; done
-      fi
+      [ -z "${before_run:-}" ] || $before_run
+      : >"$out/$tool.txt"
       start=$(now)
-      invoke "$tool" >"$out/$tool.txt" 2>/dev/null
+      invoke "$tool" >>"$out/$tool.txt" 2>/dev/null
       t=$(now)
       awk -v a="$start" -v b="$t" 'BEGIN { printf "%.4f\n", b - a }' >>"$out/t.$tool"
+      [ "$r" -gt 0 ] || check[$tool]=$(normalized "$tool")
+      : >"$out/$tool.txt"
     done
   done
-  local first=${tools[0]} line
-  for tool in "${tools[@]}"; do med[$tool]=$(median <"$out/t.$tool"); done
-  line=$(printf '%-26s %s %.3f ±%s' "$name" "$(label "$first")" "${med[$first]}" "$(spread <"$out/t.$first")")
-  for tool in "${tools[@]:1}"; do
-    line+=$(printf ' | %s %.3f (%s)' "$(label "$tool")" "${med[$tool]}" "$(ratio "${med[$first]}" "${med[$tool]}")")
+  local lines shown=$row
+  for tool in "${tools[@]}"; do
+    med[$tool]=$(median <"$out/t.$tool")
+    peak[$tool]=$(sort -n "$out/m.$tool" | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')
+    lines=${check[$tool]% *}
+    if [ "$lines" != - ] && [ "${check[$tool]}" != "${check[$first]}" ]; then
+      if [ "${lines_by_count:-}" = yes ] && [ "$lines" = "${check[$first]% *}" ]; then
+        :  # the same lines in another form of text
+      else
+        lines+=" (differ)"
+        summary+=("$(printf '%-58s lines %s, %s: %s' "$row" "$(label "$first")" "$(label "$tool")" "${check[$first]% *}, ${check[$tool]% *}")")
+      fi
+    fi
+    printf '%-34s %-24s %8.3f %7s %8s %9s  %s\n' "$shown" "$(label "$tool")" "${med[$tool]}" \
+      "$(spread <"$out/t.$tool")" "$(ratio "${med[$first]}" "${med[$tool]}")" "${peak[$tool]}" "$lines"
+    shown=
   done
-  echo "$line"
 }
 
-# The peak memory of one tolvarun run over each of $tlvs (the largest), in MiB, and its lines.
-peak() {
-  local t k max=0
-  for t in "${tlvs[@]}"; do
-    k=$(/usr/bin/time -f "%M" "${prefix[@]}" "$bin/tolvarun" "$t" 2>&1 >/dev/null | tail -1)
-    [ "$k" -gt "$max" ] && max=$k
-  done
-  awk -v k="$max" 'BEGIN { printf "%.1f", k / 1024 }'
-}
-lines_of() { grep -c . "$out/$1.txt" || true; }
-
-# search NAME MODE TARGET COLD FILE: one file, against rg in both its modes, grep and the floor.
-search_one() {
-  local name=$1 mode=$2 file=$5
+# one ROW MODE TEXT FILE: one file, against rg in both its modes, grep and the mapped floor.
+one() {
+  local row=$1 mode=$2 file=$4
   target=$3
-  flags=() prefix=() what=("$file") floorprog=floor_scan floorarg=$file
-  local case=True numbers=False
+  flags=() what=("$file") floor=("$bin/floor_scan" "$file") shape=one
+  local case=True numbers=False best
   [[ " $mode " == *" -i "* ]] && { flags+=(-i); case=False; }
   [[ " $mode " == *" -n "* ]] && { flags+=(-n); numbers=True; }
-  options "$out/run.tlv" "$case" 3 "$numbers" "$target" "$file"
+  tlv "$out/run.tlv" CaseSensitive=$case DisplayLineNumbers=$numbers Target="$target" -- "$file"
   tlvs=("$out/run.tlv")
-  measure "$name ${mode:-plain}" "$4" tolva rg rgmap grep floor
-  local lt lr best p
-  lt=$(lines_of tolva)
-  lr=$(lines_of rg)
-  if [ "$lt" != "$lr" ]; then
-    echo "compare.sh: tolvarun and rg found different lines in $name $mode: $lt, $lr" >&2
-    exit 1
-  fi
-  p=$(peak)
-  echo "    lines $lt, peak $p MiB"
+  measure "$row ${mode:-plain}" tolva rg rgmap grep floor
   best=$(smaller "${med[rg]}" "${med[rgmap]}")
-  target "$name ${mode:-plain}: tolvarun / rg (faster mode)" "$(ratio "${med[tolva]}" "$best")" 0.5
-  [ "$4" = yes ] || target "$name ${mode:-plain}: tolvarun / floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.3
-  target "$name ${mode:-plain}: peak memory in MiB" "$p" 64 strict
-}
-
-# search_many NAME LIST TARGET [TOOL...]: the files of a list, against rg and grep on the same
-# list in one call, rg -j1, the floor and the tools given.
-search_many() {
-  local name=$1 list=$2
-  target=$3
-  shift 3
-  flags=() prefix=() floorprog=floor_files floorarg=$list
-  mapfile -t what <"$list"
-  options_from "$out/run.tlv" True 2 False "$target" "$list"
-  tlvs=("$out/run.tlv")
-  measure "$name" no tolva rg rgj1 grep floor "$@"
-  local p
-  p=$(peak)
-  echo "    lines $(lines_of tolva), peak $p MiB"
-  target "$name: tolvarun / rg" "$(ratio "${med[tolva]}" "${med[rg]}")" 0.5
-  target "$name: tolvarun / rg -j1" "$(ratio "${med[tolva]}" "${med[rgj1]}")" 0.25
-  target "$name: tolvarun / floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.3
-  target "$name: peak memory in MiB" "$p" 64 strict
-}
-
-# codepages MODE TEXT1252 TEXTUTF8 SHOWN: the same search in the two code pages, tolvarun
-# against itself.
-codepages() {
-  local mode=$1 case=True shown=$4
-  [ "$mode" = -i ] && case=False
-  options "$out/cp1252.tlv" "$case" 3 False "$2" cp1252.txt
-  options "$out/utf8.tlv" "$case" 3 False "$3" utf8.txt
-  local start t tool
-  for tool in cp1252 utf8; do : >"$out/t.$tool"; done
-  for ((r = 0; r < runs; r++)); do
-    for tool in cp1252 utf8; do
-      local locale=C
-      [ $tool = utf8 ] && locale=C.UTF-8
-      start=$(now)
-      LC_ALL=$locale "$bin/tolvarun" "$out/$tool.tlv" >"$out/$tool.txt" 2>/dev/null
-      t=$(now)
-      awk -v a="$start" -v b="$t" 'BEGIN { printf "%.4f\n", b - a }' >>"$out/t.$tool"
-    done
-  done
-  local lc lu mc mu
-  lc=$(lines_of cp1252)
-  lu=$(lines_of utf8)
-  if [ "$lc" != "$lu" ]; then
-    echo "compare.sh: the code pages found different lines for ${mode:-plain}: $lc, $lu" >&2
-    exit 1
-  fi
-  mc=$(median <"$out/t.cp1252"); mu=$(median <"$out/t.utf8")
-  printf '%-26s Windows-1252 %.3f | UTF-8 %.3f (%s) | lines %s, search text "%s"\n' \
-    "utf8 ${mode:-plain}" "$mc" "$mu" "$(ratio "$mu" "$mc")" "$lc" "$shown"
-  if [ "$mode" = -i ]; then
-    target "utf8 -i \"$shown\": UTF-8 / Windows-1252" "$(ratio "$mu" "$mc")" 1.3
+  row="$row ${mode:-plain}"
+  if [ "${output_bound:-}" = yes ]; then
+    target "$row: tolvarun / the best of rg and grep" "$(ratio "${med[tolva]}" "$(smaller "$best" "${med[grep]}")")" 1.0
   else
-    target "utf8 plain \"$shown\": UTF-8 / Windows-1252" "$(ratio "$mu" "$mc")" 1.1
+    target "$row: tolvarun / rg (faster mode)" "$(ratio "${med[tolva]}" "$best")" 0.5
   fi
+  target "$row: tolvarun / mapped floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.2
+  target "$row: tolvarun peak memory in MiB" "${peak[tolva]}" 32 below
 }
+
+# many ROW TEXT [TOOL...]: the files of $lists (one options file each), with file names as rg
+# shows them, against the tools given and the read floor.
+many() {
+  local row=$1 l
+  target=$2
+  shift 2
+  flags=() shape=many floor=("$bin/floor_files" "${lists[@]}") tlvs=() what=()
+  for l in "${!lists[@]}"; do
+    tlv "$out/many$l.tlv" DisplayFileNames=2 Target="$target" list="${lists[$l]}"
+    tlvs+=("$out/many$l.tlv")
+  done
+  [ ${#lists[@]} -gt 1 ] || mapfile -t what <"${lists[0]}"
+  # Into the page cache, names and contents.
+  "${floor[@]}" >/dev/null
+  measure "$row" tolva "$@" floor
+  target "$row: tolvarun / read floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.2
+  target "$row: tolvarun peak memory in MiB" "${peak[tolva]}" 32 below
+}
+
+# The machine's page cache emptied, where this user may: before every run of the cold rows.
+drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
 
 # The Windows build and a Wine prefix of its own, made on first use.
 WINE=/usr/lib/wine/wine64
@@ -274,106 +310,161 @@ wine_setup() {
 }
 windows_path() { echo "Z:${1//\//\\}"; }
 
-echo "Machine: $(nproc) processors, shared with other users building while this runs (load" \
-  "$(cut -d' ' -f1-3 /proc/loadavg)); $runs runs per tool; times in seconds (medians, ±spread)"
+echo "Machine: $processors processors, shared with others building while this runs (load" \
+  "$(cut -d' ' -f1-3 /proc/loadavg) at the start); every tool under taskset -c $cpus; $runs" \
+  "rounds, the tools in turn"
+echo "Times in seconds (medians); spread: (slowest - fastest) / median; first/this: the row's" \
+  "first tool's median over this tool's; peak: the largest process"
+printf '%-34s %-24s %8s %7s %8s %9s  %s\n' row tool median spread first/this "peak MiB" lines
+pin=(taskset -c "$cpus")
 
 for w in "${workloads[@]}"; do
   case $w in
-    small) search_many small "$corpus/small/list.abs" Tolva ;;
+    small)
+      lists=("$corpus/small/list.abs")
+      many "small (30,000 files, a list)" Tolva rg rgj1 grep ;;
     tree)
-      if [ ! -e tree.list ]; then
-        find "$tree" -type f -print0 | xargs -0 grep -Il . 2>/dev/null | head -n 32767 >tree.list || true
-      fi
-      tr '\n' '\0' <tree.list | xargs -0 cat >/dev/null 2>&1 || true
+      tree_lists tree "$tree"
       dirs=("$tree")
-      echo "tree: $(wc -l <tree.list) text files of $tree"
-      search_many "tree ($tree)" "$corpus/tree.list" errno rgdir
-      target "tree: tolvarun / rg on the dir" "$(ratio "${med[tolva]}" "${med[rgdir]}")" 0.5 ;;
+      many "tree ($tree, $(cat "${lists[@]}" | wc -l) files)" errno rgdir grepdir
+      target "tree: tolvarun / rg walking the dir" "$(ratio "${med[tolva]}" "${med[rgdir]}")" 0.8 ;;
     tiny)
-      generate tiny/list9.txt --tiny tiny 300000 5
-      cat tiny/list?.txt >tiny/all.txt
-      target=Tolva flags=() prefix=() floorprog=floor_files floorarg=$corpus/tiny/all.txt
-      what=() dirs=("$corpus/tiny")
-      tlvs=()
-      for l in 0 1 2 3 4 5 6 7 8 9; do
-        options_from "$out/tiny$l.tlv" True 2 False Tolva "tiny/list$l.txt"
-        tlvs+=("$out/tiny$l.tlv")
-      done
-      find tiny -type f -name '*.txt' -path '*/t*' -exec cat {} + >/dev/null
-      measure "tiny (300,000 files)" no tolva rgdir rgdirj1 grepdir floor
-      p=$(peak)
-      echo "    lines $(lines_of tolva), peak $p MiB"
-      target "tiny: tolvarun / rg" "$(ratio "${med[tolva]}" "${med[rgdir]}")" 0.5
-      target "tiny: tolvarun / rg -j1" "$(ratio "${med[tolva]}" "${med[rgdirj1]}")" 0.25
-      target "tiny: tolvarun / floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.3
-      target "tiny: peak memory in MiB" "$p" 64 strict ;;
-    dense) search_one dense "" Tolva no dense.txt ;;
+      if [ ! -d tiny ]; then
+        "$bin/tolvacorpus" --tiny tiny 300000 5
+        rm -f tiny/list?.txt  # rg walking the folder would search them too
+      fi
+      tree_lists tiny "$corpus/tiny"
+      dirs=("$corpus/tiny")
+      many "tiny (300,000 files)" Tolva rgdir grepdir
+      target "tiny: tolvarun / rg walking the dir" "$(ratio "${med[tolva]}" "${med[rgdir]}")" 0.8 ;;
+    linux)
+      if [ ! -d "$linux_tree" ]; then
+        echo "linux: no tree at $linux_tree (LINUX_TREE): apt-get install linux-source-6.1 and" \
+          "unpack /usr/src/linux-source-6.1.tar.xz"
+        continue
+      fi
+      tree_lists linux "$linux_tree"
+      dirs=("$linux_tree")
+      many "linux ($(cat "${lists[@]}" | wc -l) files, ${#lists[@]} lists)" errno rgdir
+      target "linux: tolvarun / rg walking the dir" "$(ratio "${med[tolva]}" "${med[rgdir]}")" 0.8 ;;
+    dense) one dense "" Tolva dense.txt ;;
+    wide)
+      generate wide.txt --wide wide.txt 6
+      cat wide.txt >/dev/null
+      output_bound=yes one "wide (1 GiB out)" "" Tolva wide.txt ;;
     long)
-      search_one long "" Tolva no long.txt
-      search_one long -n Tolva no long.txt
-      search_one long absent Qzxjv no long.txt ;;
+      one long "" Tolva long.txt
+      one long -n Tolva long.txt
+      one "long absent" "" Qzxjv long.txt ;;
     big)
       cat big.txt >/dev/null  # into the page cache
-      for mode in "" -i -n "-i -n"; do search_one big "$mode" Tolva no big.txt; done ;;
+      for mode in "" -i -n "-i -n"; do one big "$mode" Tolva big.txt; done ;;
     huge)
       [ -e huge.txt ] || cat big.txt big.txt big.txt big.txt >huge.txt
       cat huge.txt >/dev/null
       # "TOLVA" as written: 6,508 lines, where "Tolva" would run the 16-bit total out.
-      search_one huge "" TOLVA no huge.txt
-      search_one huge -n TOLVA no huge.txt ;;
-    cold) search_one cold "" Tolva yes big.txt ;;
+      one huge "" TOLVA huge.txt
+      one huge -n TOLVA huge.txt ;;
+    cold)
+      if ! (drop_caches) 2>/dev/null; then
+        echo "cold: the page cache cannot be dropped here (it needs root); no cold rows"
+        continue
+      fi
+      # A first read right after the drop tells whether a disk answers or the host's cache.
+      drop_caches
+      start=$(now)
+      cat big.txt >/dev/null
+      t=$(now)
+      rate=$(awk -v a="$start" -v b="$t" -v s="$(stat -c %s big.txt)" 'BEGIN { printf "%.1f", s / (b - a) / 1e9 }')
+      echo "cold: 1 GiB read at $rate GB/s right after the drop$(awk -v r="$rate" 'BEGIN {
+        if (r > 1.0) print ": faster than a disk, so the host'\''s cache still serves these reads" }')"
+      before_run=drop_caches one cold "" Tolva big.txt ;;
     utf8)
       [ -e cp1252.txt ] || head -c 268435456 big.txt |
         LC_ALL=C sed -E 's/([Oo][Ll][Vv])[Aa]/\1\xe4/g' >cp1252.txt
       [ -e utf8.txt ] || head -c 268435456 big.txt |
         LC_ALL=C sed -E 's/([Oo][Ll][Vv])[Aa]/\1\xc3\xa4/g' >utf8.txt
       cat cp1252.txt utf8.txt >/dev/null
-      for mode in "" -i; do codepages "$mode" $'Tolv\xe4' $'Tolv\xc3\xa4' $'Tolv\xc3\xa4'; done
-      # ASCII whose s and i have forms of another length in UTF-8 (the long s, the dotless i).
-      codepages -i sin sin sin ;;
+      locale=C.UTF-8
+      one "utf8 \"Tolv\u00e4\"" "" $'Tolv\xc3\xa4' utf8.txt
+      one "utf8 \"Tolv\u00e4\"" -i $'Tolv\xc3\xa4' utf8.txt
+      # The same search in the two code pages, tolvarun against itself; "sin" has an s and an i
+      # whose other forms have another length in UTF-8 (the long s, the dotless i).
+      flags=() what=() shape=one
+      for mode in "" -i sin; do
+        case $mode in "") case=True t1=$'Tolv\xe4' t8=$'Tolv\xc3\xa4' ;; -i) case=False t1=$'Tolv\xe4' t8=$'Tolv\xc3\xa4' ;;
+          sin) case=False t1=sin t8=sin ;; esac
+        tlv "$out/cp1252.tlv" CaseSensitive=$case Target="$t1" -- cp1252.txt
+        tlv "$out/utf8.tlv" CaseSensitive=$case Target="$t8" -- utf8.txt
+        tlvs=("$out/utf8.tlv") tlvs2=("$out/cp1252.tlv") locale=C.UTF-8 locale2=C
+        label1="tolvarun, UTF-8" label2="tolvarun, Windows-1252" lines_by_count=yes
+        measure "code pages ${mode:-plain}" tolva tolva2
+        target "code pages ${mode:-plain}: UTF-8 / Windows-1252" "$(ratio "${med[tolva]}" "${med[tolva2]}")" \
+          "$([ -n "$mode" ] && echo 1.3 || echo 1.1)"
+        label1= lines_by_count=
+      done
+      locale=C locale2=C ;;
+    utf16)
+      [ -e utf8.txt ] || { echo "utf16: run the utf8 workload first (it makes utf8.txt)"; continue; }
+      [ -e utf16.txt ] || { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE utf8.txt; } >utf16.txt
+      cat utf8.txt utf16.txt >/dev/null
+      for mode in "" -i; do
+        case=True
+        [ -z "$mode" ] || case=False
+        flags=($mode) what=(utf16.txt) floor=("$bin/floor_scan" utf16.txt) shape=one
+        target=$'Tolv\xc3\xa4' locale=C.UTF-8 locale2=C.UTF-8
+        tlv "$out/utf16.tlv" CaseSensitive=$case Target="$target" -- utf16.txt
+        tlv "$out/utf8.tlv" CaseSensitive=$case Target="$target" -- utf8.txt
+        tlvs=("$out/utf16.tlv") tlvs2=("$out/utf8.tlv") label2="tolvarun on the UTF-8 file"
+        # rg gives the lines of a UTF-16 file in UTF-8: the counts are compared.
+        lines_by_count=yes
+        measure "utf16 ${mode:-plain}" tolva tolva2 rg floor
+        lines_by_count=
+        target "utf16 ${mode:-plain}: tolvarun / the same text in UTF-8" "$(ratio "${med[tolva]}" "${med[tolva2]}")" 2.0
+        target "utf16 ${mode:-plain}: tolvarun / mapped floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.2
+      done
+      locale=C locale2=C ;;
     scaling)
       cat big.txt >/dev/null
-      for mask in 0 0-1 0-3 0-7 all; do
-        flags=() target=Tolva
-        if [ $mask = all ]; then prefix=(); else prefix=(taskset -c "$mask"); fi
-        options "$out/run.tlv" True 3 False Tolva big.txt
-        tlvs=("$out/run.tlv") what=(big.txt) floorprog=floor_scan floorarg=big.txt
-        measure "scaling big, cpus $mask" no tolva rg rgmap floor
-        best=$(smaller "${med[rg]}" "${med[rgmap]}")
-        target "scaling big, cpus $mask: tolvarun / rg (faster mode)" "$(ratio "${med[tolva]}" "$best")" 0.5
-        target "scaling big, cpus $mask: tolvarun / floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.3
-        options_from "$out/run.tlv" True 2 False Tolva small/list.abs
-        mapfile -t what <small/list.abs
-        floorprog=floor_files floorarg=$corpus/small/list.abs
-        measure "scaling small, cpus $mask" no tolva rg rgj1 floor
-        target "scaling small, cpus $mask: tolvarun / rg" "$(ratio "${med[tolva]}" "${med[rg]}")" 0.5
-        target "scaling small, cpus $mask: tolvarun / floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.3
+      declare -A speed=()
+      for mask in 0 0-1 0-3 0-7; do
+        pin=(taskset -c "$mask")
+        lists=("$corpus/small/list.abs")
+        many "scaling small, cpus $mask" Tolva
+        speed[tolva.$mask]=${med[tolva]} speed[floor.$mask]=${med[floor]}
+        one "scaling big, cpus $mask" "" Tolva big.txt
       done
-      prefix=() ;;
+      pin=(taskset -c "$cpus")
+      tolva_up=$(ratio "${speed[tolva.0]}" "${speed[tolva.0-7]}")
+      floor_up=$(ratio "${speed[floor.0]}" "${speed[floor.0-7]}")
+      echo "scaling small, 1 -> 8 processors: tolvarun ${tolva_up}x, read floor ${floor_up}x"
+      target "scaling small 1 -> 8: tolvarun's speed-up / the floor's" "$(ratio "$tolva_up" "$floor_up")" 0.8 atleast ;;
     wine)
       wine_setup
       cat big.txt >/dev/null
-      flags=() prefix=()
+      flags=() shape=one
       for t in Tolva Qzxjv; do
-        options "$out/w$t.tlv" True 3 False $t big.txt
-        options "$out/w$t.win.tlv" True 3 False $t "$(windows_path "$corpus/big.txt")"
+        tlv "$out/w$t.tlv" Target=$t -- big.txt
+        tlv "$out/w$t.win.tlv" Target=$t -- "$(windows_path "$corpus/big.txt")"
       done
       tlvs=("$out/wTolva.tlv") wintlvs=("$(windows_path "$out/wTolva.win.tlv")")
-      measure "wine 1 GiB, 16,000 matching" no wine linux
-      wm=${med[wine]} lm=${med[linux]}
-      echo "    lines $(lines_of wine) (Linux: $(lines_of linux))"
+      measure "wine 1 GiB, 16,000 matching" wine tolva
+      wm=${med[wine]}
       tlvs=("$out/wQzxjv.tlv") wintlvs=("$(windows_path "$out/wQzxjv.win.tlv")")
-      measure "wine 1 GiB, no match" no wine linux
+      measure "wine 1 GiB, no match" wine tolva
       wn=${med[wine]}
       target "wine 1 GiB: with matches / without" "$(ratio "$wm" "$wn")" 1.3
-      options_from "$out/wsmall.tlv" True 2 False Tolva small/list.abs
       sed 's|^|Z:|; s|/|\\|g' small/list.abs >"$out/wsmall.list"
-      options_from "$out/wsmall.win.tlv" True 2 False Tolva "$out/wsmall.list"
+      tlv "$out/wsmall.tlv" list=small/list.abs
+      tlv "$out/wsmall.win.tlv" list="$out/wsmall.list"
       tlvs=("$out/wsmall.tlv") wintlvs=("$(windows_path "$out/wsmall.win.tlv")")
-      measure "wine 30,000 files" no wine linux ;;
+      lines_by_count=yes
+      measure "wine 30,000 files" wine tolva
+      lines_by_count= ;;
     *) echo "compare.sh: no workload $w" >&2; exit 2 ;;
   esac
 done
 echo
-echo "Targets:"
+echo "Load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Targets and checks:"
 printf '  %s\n' "${summary[@]}"

@@ -10,6 +10,9 @@
 //                                                     10,000 with the text, 1,000 to a folder;
 //                                                     their names go to ten lists
 //                                                     <dir>/list0.txt ... list9.txt
+//   tolvacorpus --wide <file> [seed]                  32,000 CR LF lines of about 33 KB, each
+//                                                     with "Tolva" once: 1 GiB, all of it
+//                                                     output
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +196,42 @@ int Long(const char* name, std::uint64_t megabytes, std::uint64_t seed) {
   return 0;
 }
 
+int Wide(const char* name, std::uint64_t seed) {
+  Text text(seed);
+  std::FILE* out = std::fopen(name, "wb");
+  if (!out) {
+    std::perror(name);
+    return 1;
+  }
+  constexpr unsigned long kLines = 32000;
+  constexpr std::size_t kLength = 33000;
+  std::uint64_t written = 0;
+  for (unsigned long i = 0; i < kLines; ++i) {
+    // Within the first 32,767 bytes, where a 16-bit position can count it.
+    const std::size_t mark = text.random().Below(30000);
+    std::string line;
+    bool placed = false;
+    while (line.size() < kLength) {
+      if (!line.empty()) line += ' ';
+      if (!placed && line.size() >= mark) {
+        line += "Tolva ";
+        placed = true;
+      }
+      line += text.Line(8, 8);
+    }
+    line += "\r\n";
+    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
+      std::perror(name);
+      return 1;
+    }
+    written += line.size();
+  }
+  if (std::fclose(out) != 0) return 1;
+  std::printf("%s: %llu bytes, %lu lines, all with the search text\n", name,
+              static_cast<unsigned long long>(written), kLines);
+  return 0;
+}
+
 int Small(const char* dir, unsigned long files, std::uint64_t seed) {
   Text text(seed);
   std::filesystem::create_directories(std::string(dir) + "/s");
@@ -254,6 +293,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && !std::strcmp(argv[1], "--dense")) return Dense(argv[2], number(3, 1));
   if (argc >= 3 && !std::strcmp(argv[1], "--long"))
     return Long(argv[2], number(3, 512), number(4, 1));
+  if (argc >= 3 && !std::strcmp(argv[1], "--wide")) return Wide(argv[2], number(3, 1));
   if (argc >= 3 && !std::strcmp(argv[1], "--small"))
     return Small(argv[2], static_cast<unsigned long>(number(3, 30000)), number(4, 1));
   if (argc >= 3 && !std::strcmp(argv[1], "--tiny"))
@@ -263,6 +303,7 @@ int main(int argc, char** argv) {
                  "usage: tolvacorpus <file> [megabytes=1024] [seed=1]\n"
                  "       tolvacorpus --dense <file> [seed=1]\n"
                  "       tolvacorpus --long <file> [megabytes=512] [seed=1]\n"
+                 "       tolvacorpus --wide <file> [seed=1]\n"
                  "       tolvacorpus --small <dir> [files=30000] [seed=1]\n"
                  "       tolvacorpus --tiny <dir> [files=300000] [seed=1]\n");
     return 2;
