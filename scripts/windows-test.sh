@@ -98,36 +98,88 @@ compare_tolvarun() {
 }
 compare_tolvarun
 
-# A saved search whose results file is a batch file, with Open After Searching set, must not run
-# it: tolvarun.exe refuses to write it, says so, and the command the batch file would run leaves
-# no marker behind.
+# Saved searches whose results file would run a program, however its name is spelled, with Open
+# After Searching set: tolvarun.exe refuses the file before writing it, says so, writes nothing,
+# and the command the file would run leaves no marker behind. A .py file is registered to run
+# through an interpreter (a copy of the argument probe named python.exe, which leaves the marker
+# when it is started), and an existing one is not opened either. Ordinary names still take the
+# results and are opened with their program.
 results_file_never_runs() {
-  local winexe="$WIN_BUILD/bin/tolvarun.exe" work win status=0
-  work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-bat.XXXXXX")
-  win=$(echo "Z:$work" | tr / '\\')
-  printf 'echo pwned > %s\\marker.txt\r\n' "$win" >"$work/a.txt"
-  printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nTrue\r\n%s\r\nTrue\r\nFalse\r\npwned\r\nFalse\r\n%s\r\n' \
-    "$win\\evil.bat" "$win\\a.txt" >"$work/evil.tlv"
-  "$WINE" "$winexe" "$win\\evil.tlv" >"$work/out" 2>"$work/err" || status=$?
-  # Whatever the shell would have started has ended by the time the Wine server has.
-  "$WINESERVER" -w
-  local expected="oops: Error 75 ( Path/File access error) attepting to open <$win\\evil.bat"
-  local failed=0
-  if [ -e "$work/marker.txt" ]; then
-    echo "Opening the results file ran evil.bat" >&2
+  local winexe="$WIN_BUILD/bin/tolvarun.exe" run files win failed=0
+  # The saved search and its messages in run, what the search may write to in files.
+  run=$(mktemp -d "${TMPDIR:-/tmp}/tolva-bat.XXXXXX")
+  files=$run/files
+  win=$(echo "Z:$files" | tr / '\\')
+  mkdir -p "$files/Start Menu/Programs/Startup" "$files/Python312" "$files/Viewer" "$files/sub"
+  cp "$WIN_BUILD/bin/tolva_args_probe.exe" "$files/Python312/python.exe"
+  cp "$WIN_BUILD/bin/tolva_args_probe.exe" "$files/Viewer/viewer.exe"
+  "$WINE" reg add 'HKCR\.py' /ve /d Python.File /f >/dev/null 2>&1
+  "$WINE" reg add 'HKCR\Python.File\shell\open\command' /ve /f \
+    /d "\"$win\\Python312\\python.exe\" \"$win\\marker.txt\" \"%1\" %*" >/dev/null 2>&1
+  "$WINE" reg add 'HKCR\.tolvadoc' /ve /d Tolva.Document /f >/dev/null 2>&1
+  "$WINE" reg add 'HKCR\Tolva.Document\shell\open\command' /ve /f \
+    /d "\"$win\\Viewer\\viewer.exe\" \"$win\\opened.txt\" \"%1\"" >/dev/null 2>&1
+  printf 'echo pwned > %s\\marker.txt\r\n' "$win" >"$files/a.txt"
+  printf 'print("pwned")\r\n' >"$files/tool.py"
+  # search <results file> <to file: True/False>: runs a saved search of a.txt for "pwned" into
+  # it with Open After Searching; the status in $status, the messages in $run/err.
+  search() {
+    printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nTrue\r\n%s\r\n%s\r\nFalse\r\npwned\r\nFalse\r\n%s\r\n' \
+      "$win\\$1" "$2" "$win\\a.txt" >"$run/saved.tlv"
+    status=0
+    "$WINE" "$winexe" "$(echo "Z:$run" | tr / '\\')\\saved.tlv" >"$run/out" 2>"$run/err" ||
+      status=$?
+    # Whatever the shell would have started has ended by the time the Wine server has.
+    "$WINESERVER" -w
+  }
+  local before name
+  before=$(cd "$files" && find . | sort)
+  for name in 'evil.bat' 'evil.bat\.' 'evil.bat/.' 'evil.bat\.\.' 'evil.cmd\.' 'EVIL.BAT. .' \
+    'sub\..\evil.bat' 'evil.txt:x.bat' 'Start Menu\Programs\Startup\x.bat\.' 'evil.py' \
+    'evil.py\.'; do
+    search "$name" True
+    if [ "$status" != 1 ] || ! grep -qxF "oops: Error 75 ( Path/File access error) attepting to open <$win\\$name" \
+      <(tr -d '\r' <"$run/err"); then
+      echo "tolvarun.exe did not refuse the results file $name (status $status):" >&2
+      cat "$run/err" >&2
+      failed=1
+    fi
+    if [ -e "$files/marker.txt" ]; then
+      echo "Opening the results file $name ran a program" >&2
+      failed=1
+    fi
+    if [ "$(cd "$files" && find . | sort)" != "$before" ]; then
+      echo "The search into $name wrote a file:" >&2
+      diff <(echo "$before") <(cd "$files" && find . | sort) >&2
+      failed=1
+    fi
+    rm -f "$files/marker.txt"
+  done
+  search 'tool.py' False
+  if [ "$status" != 1 ] || [ -e "$files/marker.txt" ] ||
+    ! grep -qF "$win\\tool.py would run a program when opened" <(tr -d '\r' <"$run/err"); then
+    echo "tolvarun.exe opened tool.py (status $status):" >&2
+    cat "$run/err" >&2
     failed=1
   fi
-  if [ -e "$work/evil.bat" ]; then
-    echo "The search wrote evil.bat" >&2
-    failed=1
-  fi
-  if [ "$status" != 1 ] || ! grep -qxF "$expected" <(tr -d '\r' <"$work/err"); then
-    echo "tolvarun.exe did not refuse evil.bat (status $status):" >&2
-    cat "$work/err" >&2
-    failed=1
-  fi
+  local made
+  for name in 'results.tolvadoc' 'sub\..\more.tolvadoc' 'notes.tolvadoc. '; do
+    made=$(echo "$name" | sed 's/^sub\\\.\.\\//; s/[. ]*$//')
+    search "$name" True
+    if [ "$status" != 0 ] || [ "$(cat "$files/$made" 2>/dev/null)" != "echo pwned > $win\\marker.txt"$'\r' ] ||
+      [ "$(tail -n 1 "$files/opened.txt" 2>/dev/null)" != "$win\\$made" ]; then
+      echo "tolvarun.exe did not write and open $name (status $status):" >&2
+      cat "$run/err" "$files/opened.txt" >&2
+      failed=1
+    fi
+    rm -f "$files/$made" "$files/opened.txt"
+  done
+  "$WINE" reg delete 'HKCR\.py' /f >/dev/null 2>&1
+  "$WINE" reg delete 'HKCR\Python.File' /f >/dev/null 2>&1
+  "$WINE" reg delete 'HKCR\.tolvadoc' /f >/dev/null 2>&1
+  "$WINE" reg delete 'HKCR\Tolva.Document' /f >/dev/null 2>&1
   [ "$failed" = 1 ] || echo "tolvarun.exe does not write or open a results file that would run a program"
-  rm -rf "$work"
+  rm -rf "$run"
   return $failed
 }
 results_file_never_runs
