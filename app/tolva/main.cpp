@@ -1,8 +1,10 @@
 // The window program: the system's code page and command line, the Qt desktop, the program's
 // entry, then the event loop until no window remains open.
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -22,8 +24,8 @@ namespace {
 // A hook for the tests that start the program the way the desktop does (xdg-open of an options
 // file): what the window shows once the command line is done and the window is up, one line each
 // in UTF-8, in the file that TOLVA_WINDOW_REPORT names: the search text, each file to search,
-// the file-count label, and "Go at X,Y" with the middle of the Go button on the screen (or "no
-// Go" while it is hidden), so that a test can click it.
+// the file-count label, and "Go at X,Y" with the middle of the Go button in the screen's pixels
+// (or "no Go" while it is hidden), so that a test can click it.
 void ReportWindow() {
   const char* path = std::getenv("TOLVA_WINDOW_REPORT");
   if (!path || !*path || !MainFormExists()) return;
@@ -35,7 +37,14 @@ void ReportWindow() {
   std::string go = "no Go";
   for (QWidget* widget : QApplication::allWidgets()) {
     if (widget->accessibleName() != "Go" || !widget->isVisible()) continue;
-    const QPoint middle = widget->mapToGlobal(widget->rect().center());
+    // In the screen's own pixels, whatever Qt's scale (QT_SCALE_FACTOR, a high-DPI screen): Qt
+    // keeps a screen's top left as it is and scales what lies beyond it.
+    const QPoint logical = widget->mapToGlobal(widget->rect().center());
+    const QScreen* screen = widget->screen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const QWindow* window = widget->window()->windowHandle();
+    const qreal ratio = window ? window->devicePixelRatio() : 1.0;
+    const QPoint middle = origin + (logical - origin) * ratio;
     go = "Go at " + std::to_string(middle.x()) + "," + std::to_string(middle.y());
   }
   std::ofstream(path, std::ios::binary) << report << go << "\n";

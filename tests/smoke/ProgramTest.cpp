@@ -113,14 +113,14 @@ class ProgramTest : public ::testing::Test {
 // A virtual X server on a free display, told by the server itself once it accepts clients.
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  explicit VirtualDisplay(const std::string& screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
-    server_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp", "-noreset"},
-        std::vector<std::string>{});
+    server_ =
+        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", fd, "-screen", "0",
+                                                           screen, "-nolisten", "tcp", "-noreset"},
+                                  std::vector<std::string>{});
     close(fds[1]);
     std::string number;
     char c;
@@ -231,6 +231,19 @@ std::string WaitForFile(const std::filesystem::path& file, std::chrono::seconds 
   return {};
 }
 
+// Clicks the screen where the window report's "X,Y" of Go says, until the results file comes.
+std::string ClickGo(const std::string& at, const std::vector<std::string>& env,
+                    const std::filesystem::path& results) {
+  int x = -1, y = -1;
+  if (std::sscanf(at.c_str(), "%d,%d", &x, &y) != 2) return "no place in the report: " + at;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Capture({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}, env);
+    std::string found = WaitForFile(results, 5s);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
 // Ends the programs whose command line names the file: what an opener started and left running.
 void StopProgramsOpening(const std::string& file) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -326,19 +339,49 @@ TEST_F(ProgramTest, TheDesktopOpensAnOptionsFileWithTheSearchLoaded) {
       const std::string loaded =
           "caf\xC3\xA9 needle\n" + a + "\n" + b + "\n2 files will be searched.\nGo at ";
       ASSERT_EQ(report.substr(0, loaded.size()), loaded) << report;
-      int gx = -1, gy = -1;
-      ASSERT_EQ(std::sscanf(report.c_str() + loaded.size(), "%d,%d", &gx, &gy), 2) << report;
       // A click on Go searches the two files into the results file.
-      std::string results;
-      for (int attempt = 0; attempt < 3 && results.empty(); ++attempt) {
-        Capture({"xdotool", "mousemove", std::to_string(gx), std::to_string(gy), "click", "1"},
-                shown);
-        results = WaitForFile(found, 5s);
-      }
+      const std::string results = ClickGo(report.substr(loaded.size()), shown, found);
       EXPECT_EQ(results,
                 a + "\r\n0001 one caf\xC3\xA9 needle\r\n" + b + "\r\n0001 caf\xC3\xA9 needle\r\n");
       // Some openers wait for the program, some leave it running on its own.
       StopProgramsOpening(search);
     }
   }
+}
+
+// The window report gives Go's middle in the screen's pixels at any scale of Qt's: a click there
+// presses Go, and at twice the scale the place lies twice as far from the screen's corner.
+TEST_F(ProgramTest, TheWindowReportPlacesGoInScreenPixelsAtAnyScale) {
+  for (const char* tool : {"Xvfb", "xdotool"})
+    if (!Installed(tool)) GTEST_SKIP() << "needs " << tool;
+  const std::string a = home.Str("a.txt"), found = home.Str("found.txt");
+  home.Write("a.txt", "one needle\r\ntwo\r\n");
+  const std::string search = home.Str("search.tlv");
+  home.Write("search.tlv",
+             "Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\n"
+             "False\r\nFalse\r\n" +
+                 found + "\r\nTrue\r\nFalse\r\nneedle\r\nFalse\r\n" + a + "\r\n");
+  std::vector<std::pair<int, int>> places;
+  for (const char* scale : {"1", "2"}) {
+    SCOPED_TRACE(std::string("QT_SCALE_FACTOR=") + scale);
+    VirtualDisplay x("2400x1800x24");
+    ASSERT_GE(x.Number(), 0);
+    std::vector<std::string> env = Environment("xcb");
+    env.push_back("DISPLAY=:" + std::to_string(x.Number()));
+    env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
+    env.push_back("TOLVA_WINDOW_REPORT=" + home.Str("report.txt"));
+    std::filesystem::remove(home.path() / "report.txt");
+    std::filesystem::remove(found);
+    Process tolva({TOLVA_EXECUTABLE, "-f", search}, env);
+    const std::string report = WaitForFile(home.path() / "report.txt", 20s);
+    const std::string loaded = "needle\n" + a + "\n1 file will be searched.\nGo at ";
+    ASSERT_EQ(report.substr(0, loaded.size()), loaded) << report;
+    int gx = -1, gy = -1;
+    ASSERT_EQ(std::sscanf(report.c_str() + loaded.size(), "%d,%d", &gx, &gy), 2) << report;
+    places.emplace_back(gx, gy);
+    EXPECT_EQ(ClickGo(report.substr(loaded.size()), env, found), a + "\r\n0001 one needle\r\n");
+  }
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_NEAR(places[1].first, 2 * places[0].first, 2);
+  EXPECT_NEAR(places[1].second, 2 * places[0].second, 2);
 }
