@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/BlockSource.h"
+#include "engine/FolderWalk.h"
 #include "engine/SearchRun.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemFile.h"
@@ -48,6 +49,18 @@ class Recorder : public QualifiedLines {
 
 SearchAhead::SearchAhead(SearchRun& run, Integer count, unsigned threads)
     : needle_(run.TheNeedle()), settings_(run.Settings().scan), names_(run.Behavior().Files()) {
+  Start(run, count, threads);
+}
+
+SearchAhead::SearchAhead(SearchRun& run, const std::vector<Text>& names, unsigned threads)
+    : needle_(run.TheNeedle()),
+      settings_(run.Settings().scan),
+      names_(names),
+      throughFolder_(true) {
+  Start(run, static_cast<Integer>(std::min<std::size_t>(names.size(), INT16_MAX)), threads);
+}
+
+void SearchAhead::Start(SearchRun& run, Integer count, unsigned threads) {
   if (threads < 2 || count < 2) return;
   if (run.Settings().toFile) resultsFile_ = run.Behavior().OutputFile();
   replay_ =
@@ -98,6 +111,10 @@ FileRecord SearchAhead::Search(std::size_t i) const {
     if (file->Length() >= TheScanTuning().mapFrom ||
         (!resultsFile_.empty() && SameFile(names_[i], resultsFile_)))
       return record;  // in turn
+    if (throughFolder_ && IsBinaryFile(*file)) {
+      record.kind = FileRecord::Kind::Binary;
+      return record;
+    }
     record.kind = FileRecord::Kind::Searched;
     FileScan scan;
     Recorder recorder(record, settings_);

@@ -20,7 +20,8 @@
 #include "engine/clsBehavior.h"
 
 struct FileRecord {
-  enum class Kind { InTurn, OpenFailed, Searched };
+  // Binary: a file reached through a folder that is left out (nothing of it is shown).
+  enum class Kind { InTurn, OpenFailed, Searched, Binary };
   Kind kind = Kind::InTurn;
   std::string lines;              // the result lines (AppendResultLine), one after another
   std::vector<std::size_t> ends;  // where each of them ends in lines
@@ -34,6 +35,9 @@ class SearchAhead {
   // Starts the workers for the first count files of the run's list when there are at least two
   // files and more than one thread.
   SearchAhead(SearchRun& run, Integer count, unsigned threads);
+  // The same for files reached through a folder (names, which must outlive this): a binary one
+  // is left out.
+  SearchAhead(SearchRun& run, const std::vector<Text>& names, unsigned threads);
   // Stops the workers (a run that ends early) and waits for them.
   ~SearchAhead();
   SearchAhead(const SearchAhead&) = delete;
@@ -44,6 +48,7 @@ class SearchAhead {
   FileRecord Take(Integer i);
 
  private:
+  void Start(SearchRun& run, Integer count, unsigned threads);
   void Work();
   FileRecord Search(std::size_t i) const;
 
@@ -51,6 +56,7 @@ class SearchAhead {
   const ScanSettings& settings_;
   const std::vector<Text>& names_;  // the list's own: the run changes no name while it goes
   Text resultsFile_;                // empty unless results go to a file
+  bool throughFolder_ = false;
 
   std::unique_ptr<OrderedReplay<FileRecord>> replay_;
   std::size_t chunk_ = 1;  // entries a worker takes at once

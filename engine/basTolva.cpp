@@ -9,8 +9,10 @@
 #include "engine/BlockSource.h"
 #include "engine/ByteSearch.h"
 #include "engine/FileScan.h"
+#include "engine/FolderWalk.h"
 #include "engine/SearchAhead.h"
 #include "engine/SearchRun.h"
+#include "platform/FileSystem.h"
 #include "runtime/Files.h"
 #include "runtime/TrappedError.h"
 #include "runtime/basErrorHandler.h"
@@ -33,33 +35,77 @@ void ReportFileError(const clsBehavior& behavior, const RuntimeError& e) {
   if (e.Number() != Err::InputPastEndOfFile) ReportError(behavior.FileToSearch(), e);
 }
 
-// Searches the entry at index i in its turn, through the file table.
-Integer SearchInTurn(Integer i, SearchRun& run) {
+// A listed entry that the search cannot open because it is a folder.
+bool IsFolderEntry(const Text& name, const RuntimeError& e) {
+  return e.Number() == Err::PathFileAccessError &&
+         platform::StatusOf(name).kind == platform::FileKind::Directory;
+}
+
+void SearchFolder(const Text& folder, SearchRun& run, Integer& total);
+
+// Searches the file named by FileToSearch in its turn, through the file table. A file reached
+// through a folder that is binary is left out; a listed entry that is a folder sets folder and
+// is left to the caller.
+Integer SearchInTurn(SearchRun& run, bool throughFolder, bool& folder) {
   clsBehavior& behavior = run.Behavior();
   FileScan scan;
   try {
     FileSink sink(run);
-    behavior.FileToSearch(behavior.FileGet(Add16(i, 1)));
     FileOpen(kSearchedFile, behavior.FileToSearch(), OpenMode::Input);
+    if (throughFolder && IsBinaryFile(FileHandleOf(kSearchedFile))) {
+      FileClose(kSearchedFile);
+      return 0;
+    }
     sink.Opened();
     scan.Run(FileHandleOf(kSearchedFile), true, run.TheNeedle(), run.Settings().scan, sink);
     sink.Finished(scan.AnyQualified());
     FileClose(kSearchedFile);
     return scan.Total();
   } catch (...) {
-    ReportFileError(behavior, TrappedError());
+    const RuntimeError e = TrappedError();
+    if (!throughFolder && IsFolderEntry(behavior.FileToSearch(), e)) {
+      CloseIgnoringErrors(kSearchedFile);
+      folder = true;
+      return 0;
+    }
+    ReportFileError(behavior, e);
     CloseIgnoringErrors(kSearchedFile);
     return scan.Total();
   }
 }
 
-// Gives the effects that searching the entry at index i gave on a worker, as searching it in
-// its turn would have given them, and returns its total.
-Integer Replay(Integer i, SearchRun& run, const FileRecord& record) {
-  if (record.kind == FileRecord::Kind::InTurn) return SearchInTurn(i, run);
+// Searches the entry at index i in its turn and adds what it found to total: a file through the
+// file table, a folder walked.
+void SearchInTurn(Integer i, SearchRun& run, Integer& total) {
   clsBehavior& behavior = run.Behavior();
+  try {
+    behavior.FileToSearch(behavior.FileGet(Add16(i, 1)));
+  } catch (...) {
+    FileSink sink(run);
+    ReportFileError(behavior, TrappedError());
+    return;
+  }
+  bool folder = false;
+  const Integer found = SearchInTurn(run, false, folder);
+  if (folder)
+    SearchFolder(behavior.FileToSearch(), run, total);
+  else
+    total = Add16(total, found);
+}
+
+// Gives the effects that searching the file named by FileToSearch gave on a worker, as
+// searching it in its turn would have given them, and returns its total. A listed entry that is
+// a folder sets folder and is left to the caller.
+Integer Replay(SearchRun& run, const FileRecord& record, bool throughFolder, bool& folder) {
+  clsBehavior& behavior = run.Behavior();
+  if (record.kind == FileRecord::Kind::InTurn) return SearchInTurn(run, throughFolder, folder);
+  if (record.kind == FileRecord::Kind::Binary) return 0;
+  if (record.kind == FileRecord::Kind::OpenFailed && !throughFolder &&
+      IsFolderEntry(behavior.FileToSearch(), *record.error)) {
+    folder = true;
+    return 0;
+  }
   FileSink sink(run);
-  behavior.FileToSearch(behavior.FileGet(Add16(i, 1)));
   if (record.kind == FileRecord::Kind::OpenFailed) {
     ReportFileError(behavior, *record.error);
     return 0;
@@ -78,6 +124,49 @@ Integer Replay(Integer i, SearchRun& run, const FileRecord& record) {
   return record.total;
 }
 
+// The same for the entry at index i, adding what it found to total.
+void Replay(Integer i, SearchRun& run, const FileRecord& record, Integer& total) {
+  if (record.kind == FileRecord::Kind::InTurn) return SearchInTurn(i, run, total);
+  clsBehavior& behavior = run.Behavior();
+  behavior.FileToSearch(behavior.FileGet(Add16(i, 1)));
+  bool folder = false;
+  const Integer found = Replay(run, record, false, folder);
+  if (folder)
+    SearchFolder(behavior.FileToSearch(), run, total);
+  else
+    total = Add16(total, found);
+}
+
+// The files of a folder entry, taken from its walk a stretch at a time and searched ahead as the
+// files of a list are, each file's total added to the run's as it comes. An overflow passes to
+// the run's trap with the total reached before it.
+void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
+  constexpr std::size_t kStretch = 4096;
+  clsBehavior& behavior = run.Behavior();
+  const unsigned threads = SearchThreads();
+  FolderFeed feed(folder);
+  std::vector<Text> names;
+  for (std::vector<FolderItem> items = feed.Take(kStretch); !items.empty();
+       items = feed.Take(kStretch)) {
+    names.clear();
+    for (const FolderItem& item : items) names.push_back(item.name);
+    SearchAhead ahead(run, names, threads);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      behavior.FileToSearch(items[k].name);
+      if (items[k].error) {
+        FileSink sink(run);
+        ReportFileError(behavior, *items[k].error);
+        if (ahead.Active()) ahead.Take(static_cast<Integer>(k));
+        continue;
+      }
+      bool unused = false;
+      total = Add16(total, ahead.Active()
+                               ? Replay(run, ahead.Take(static_cast<Integer>(k)), true, unused)
+                               : SearchInTurn(run, true, unused));
+    }
+  }
+}
+
 }  // namespace
 
 Integer Tolva(clsBehavior& pBehavior, TextSink* pResultsBox) {
@@ -92,8 +181,12 @@ Integer Tolva(SearchRun& run) {
     run.TheNeedle();
     const Integer n = run.Behavior().FileCount();
     SearchAhead ahead(run, n, SearchThreads());
-    for (Integer i = 0; i < n; ++i)
-      total = Add16(total, ahead.Active() ? Replay(i, run, ahead.Take(i)) : SearchInTurn(i, run));
+    for (Integer i = 0; i < n; ++i) {
+      if (ahead.Active())
+        Replay(i, run, ahead.Take(i), total);
+      else
+        SearchInTurn(i, run, total);
+    }
     run.End();
   } catch (...) {
     ReportError(u"Tolva()", TrappedError());
@@ -104,9 +197,14 @@ Integer Tolva(SearchRun& run) {
 }
 
 Integer SearchFile(Integer pFileIndex, clsBehavior& pBehavior) {
-  if (SearchRun* run = SearchRun::Current(pBehavior)) return SearchInTurn(pFileIndex, *run);
+  Integer total = 0;
+  if (SearchRun* run = SearchRun::Current(pBehavior)) {
+    SearchInTurn(pFileIndex, *run, total);
+    return total;
+  }
   SearchRun outside(pBehavior, gResultsBox);  // searched outside a run
-  return SearchInTurn(pFileIndex, outside);
+  SearchInTurn(pFileIndex, outside, total);
+  return total;
 }
 
 void DisplayFileName(clsBehavior& pBehavior) {

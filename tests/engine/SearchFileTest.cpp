@@ -141,16 +141,15 @@ TEST_F(SearchFile_, MissingFileIsReportedUnderItsNameAndTheRunGoesOn) {
   behavior.FileAdd(dir.Name("missing.txt"));
   behavior.FileAdd(dir.Name("nodir/x.txt"));
   std::filesystem::create_directory(dir.path() / "sub");
-  behavior.FileAdd(dir.Name("sub"));
+  behavior.FileAdd(dir.Name("sub"));  // a folder, empty: nothing to search, nothing to report
   AddFile("b.txt", "cat cat\r\n");
   behavior.Target(u"cat");
   behavior.DisplayFileNames(DisplayFileNames_Always);
   EXPECT_EQ(Tolva(behavior, &box), 3);
   EXPECT_EQ(Box(), Name("a.txt") + "\r\ncat\r\n" + Name("b.txt") + "\r\ncat cat\r\n");
-  ASSERT_EQ(desktop.messages.size(), 3u);
+  ASSERT_EQ(desktop.messages.size(), 2u);
   EXPECT_EQ(desktop.Texts()[0], Name("missing.txt") + ": Error 53, File not found");
   EXPECT_EQ(desktop.Texts()[1], Name("nodir/x.txt") + ": Error 76, Path not found");
-  EXPECT_EQ(desktop.Texts()[2], Name("sub") + ": Error 75, Path/File access error");
   EXPECT_EQ(ToUtf8(desktop.messages[0].title), "oops");
   EXPECT_EQ(desktop.messages[0].icon, MsgIcon::Critical);
   EXPECT_EQ(desktop.messages[0].buttons, MsgButtons::OK);

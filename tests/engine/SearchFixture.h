@@ -3,6 +3,8 @@
 // a string box, and a recorder in place of the desktop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@
 #include "runtime/Files.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/TempDir.h"
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 class SearchFixture : public ::testing::Test {
  protected:
@@ -54,6 +60,30 @@ class SearchFixture : public ::testing::Test {
     for (int i = 0; i < length; ++i) s += alphabet[Pick(static_cast<int>(alphabet.size()))];
     return s;
   }
+
+#ifndef _WIN32
+  // Searches in a child process, between what before sets up there (its limits) and what after
+  // puts back, and answers the child's report: the total, the box and the messages, a line each.
+  // Empty when the child did not end by itself (a crash, or a read that waited until its alarm).
+  std::string SearchInAChild(
+      const std::function<void()>& before, const std::function<void()>& after = [] {}) {
+    std::filesystem::remove(dir.path() / "report.txt");
+    const pid_t child = fork();
+    if (child < 0) return "fork failed";
+    if (child == 0) {
+      before();
+      const Integer total = Tolva(behavior, &box);
+      after();
+      std::string report = std::to_string(total) + "\n" + Box();
+      for (const std::string& message : desktop.Texts()) report += message + "\n";
+      dir.Write("report.txt", report);
+      _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return "";
+    return dir.Read("report.txt");
+  }
+#endif
 
   std::string Box() const { return ToUtf8(box.GetText()); }
   std::string Name(const std::string& leaf) const { return ToUtf8(dir.Name(leaf)); }

@@ -31,29 +31,6 @@ class Tolva_ : public SearchFixture {
     behavior.OutputFile(dir.Name(leaf));
     behavior.AppendToOutputFile(append ? True : False);
   }
-#ifndef _WIN32
-  // Searches in a child process, between what before sets up there (its limits) and what after
-  // puts back, and answers the child's report: the total, the box and the messages, a line each.
-  // Empty when the child did not end by itself (a crash, or a read that waited until its alarm).
-  std::string SearchInAChild(const std::function<void()>& before,
-                             const std::function<void()>& after = []{}) {
-    std::filesystem::remove(dir.path() / "report.txt");
-    const pid_t child = fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-      before();
-      const Integer total = Tolva(behavior, &box);
-      after();
-      std::string report = std::to_string(total) + "\n" + Box();
-      for (const std::string& message : desktop.Texts()) report += message + "\n";
-      dir.Write("report.txt", report);
-      _exit(0);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return "";
-    return dir.Read("report.txt");
-  }
-#endif
 };
 
 TEST_F(Tolva_, AddsTheFileTotals) {

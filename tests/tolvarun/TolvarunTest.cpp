@@ -34,8 +34,10 @@ class Tolvarun : public ::testing::Test {
   // The C locale: the Windows-1252 code page, unless a test asks for another.
   ScopedEnv locale{"LC_ALL", "C"};
 
-  Outcome Run(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args{TOLVARUN_PATH};
+  // as: a program that starts tolvarun (setpriv, to run it as another user).
+  Outcome Run(const std::vector<std::string>& arguments, const std::vector<std::string>& as = {}) {
+    std::vector<std::string> args = as;
+    args.push_back(TOLVARUN_PATH);
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -272,4 +274,38 @@ TEST_F(Tolvarun, TheLocaleChoosesUtf8OrWindows1252) {
     EXPECT_EQ(o.out, c.out) << c.locale;
     EXPECT_EQ(o.err, c.err) << c.locale;
   }
+}
+
+// A folder in an options file: the files below it where it stands, the hidden ones, the binary
+// ones and links left out; run by a second user, a folder it may not read is reported where it
+// stands and the walk goes on.
+TEST_F(Tolvarun, AFolderInTheOptionsFileStandsForTheFilesBelowIt) {
+  for (const char* folder : {"tree/.hidden", "tree/sub", "tree/closed"})
+    fs::create_directories(dir.path() / folder);
+  dir.Write("tree/.hidden/h.txt", "needle\r\n");
+  dir.Write("tree/b.txt", "needle b\r\n");
+  dir.Write("tree/A.txt", "needle A\r\n");
+  dir.Write("tree/bin.dat", std::string("needle\0\r\n", 9));
+  dir.Write("tree/closed/c.txt", "needle c\r\n");
+  dir.Write("tree/sub/s.txt", "two\r\nneedle s\r\n");
+  fs::create_directory_symlink(dir.path() / "tree", dir.path() / "tree/sub/loop");
+  fs::permissions(dir.path() / "tree/closed", fs::perms::owner_all);
+  const std::string options = Options(" 2 ", true, false, false, "needle", {"tree", "tree/A.txt"});
+  const Text name = dir.Write("s.tlv", options);
+  const std::string a = dir.Str("tree/A.txt") + "\r\n0001 needle A\r\n";
+  const std::string rest = dir.Str("tree/b.txt") + "\r\n0001 needle b\r\n";
+  const std::string closed = dir.Str("tree/closed/c.txt") + "\r\n0001 needle c\r\n";
+  const std::string sub = dir.Str("tree/sub/s.txt") + "\r\n0002 needle s\r\n";
+  Outcome o = Run({ToUtf8(name)});
+  EXPECT_EQ(o.out, a + rest + closed + sub + a);
+  EXPECT_EQ(o.err, "5 matches found\n");
+  EXPECT_EQ(o.status, 0);
+
+  if (!stranger::Possible()) GTEST_SKIP() << stranger::kSkip;
+  o = Run({ToUtf8(name)},
+          {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  EXPECT_EQ(o.out, a + rest + sub + a);
+  EXPECT_EQ(o.err, "oops: " + dir.Str("tree/closed") +
+                       ": Error 75, Path/File access error\n4 matches found\n");
+  EXPECT_EQ(o.status, 1);
 }
