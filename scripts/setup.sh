@@ -53,8 +53,9 @@ TOLVA_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-pyatspi)
 # The captions are measured in the fonts that stand in for the window's: Liberation Sans for
 # MS Sans Serif.
 TOLVA_TEST_PACKAGES+=(fonts-liberation)
-# The package test checks the .deb with Debian's lintian and finds its manual pages with man.
-TOLVA_TEST_PACKAGES+=(lintian man-db)
+# The package test checks the .deb with Debian's lintian, its software centres' entry with
+# AppStream's checker, and finds its manual pages with man.
+TOLVA_TEST_PACKAGES+=(lintian appstream man-db)
 
 # The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
 # with libFuzzer and the sanitizers' run-time libraries.

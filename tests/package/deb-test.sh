@@ -47,6 +47,7 @@ expected_files='./usr/bin/tolva -> ../lib/tolva/tolva
 ./usr/share/lintian/overrides/tolva
 ./usr/share/man/man1/tolva.1.gz
 ./usr/share/man/man1/tolvarun.1.gz
+./usr/share/metainfo/org.example.tolva.metainfo.xml
 ./usr/share/mime/packages/tolva.xml'
 files=$(dpkg-deb -c "$deb" | grep -v '^d' | sed 's/^\([^ ]* *\)\{5\}//' | LC_ALL=C sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:"$'\n'"$files"
@@ -81,6 +82,21 @@ done
 desktop-file-validate "$root/usr/share/applications/"*.desktop || fail "desktop-file-validate"
 [ "$(grep -h '^Exec=' "$root/usr/share/applications/"{tolva,tolva-window}.desktop)" = $'Exec=tolva -f %f\nExec=tolva' ] ||
   fail "the entries start: $(grep -h '^Exec=' "$root/usr/share/applications/"*.desktop)"
+# The software centres' entry passes AppStream's checker with no error and no warning, names
+# this version and the window's menu entry, and says which type Tolva opens.
+metainfo=$root/usr/share/metainfo/org.example.tolva.metainfo.xml
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net --no-color "$metainfo" >"$work/appstream.log" 2>&1 ||
+    fail "appstreamcli validate:"$'\n'"$(cat "$work/appstream.log")"
+  grep -q '^W:\|^E:' "$work/appstream.log" && fail "appstreamcli validate:"$'\n'"$(cat "$work/appstream.log")"
+else
+  echo "appstreamcli is not installed: the metainfo file is not checked with it"
+fi
+for line in '<release version="1.01" date="2026-12-24"/>' \
+  '<launchable type="desktop-id">tolva-window.desktop</launchable>' \
+  '<mediatype>application/x-tolva-options</mediatype>'; do
+  grep -qF "$line" "$metainfo" || fail "the metainfo lacks $line"
+done
 update-mime-database "$root/usr/share/mime" >/dev/null 2>&1 || fail "update-mime-database"
 grep -qxF 'application/x-tolva-options:*.tlv' "$root/usr/share/mime/globs" ||
   fail "the type's globs: $(cat "$root/usr/share/mime/globs")"
