@@ -84,6 +84,11 @@ std::string ToCodePage(const Text& text) {
 
 bool CodePageHolds(const Text& text) { return FromCodePage(ToCodePage(text)) == text; }
 
+std::string ToCodePageOrUtf8(const Text& text) {
+  std::string bytes = ToCodePage(text);
+  return FromCodePage(bytes) == text ? bytes : ToUtf8(text);
+}
+
 void SetUpperCaseMapping(CaseMapping upper, CaseMapping lower) {
   gUpper = upper ? upper : &BuiltinUpper;
   gLower = lower ? lower : &BuiltinLower;

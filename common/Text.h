@@ -36,6 +36,9 @@ std::string ToCodePage(const Text& text);
 // Whether the code page has bytes for every character of the text, so that ToCodePage puts no
 // '?' in the place of one.
 bool CodePageHolds(const Text& text);
+// A text the program writes into a results file or to standard output (a file's name): in the
+// code page when it holds every character, else in UTF-8, so that nothing becomes '?'.
+std::string ToCodePageOrUtf8(const Text& text);
 
 // One character in, one character out: the length of a text never changes.
 using CaseMapping = char16_t (*)(char16_t);

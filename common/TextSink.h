@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/Text.h"
+#include "common/TextForm.h"
 #include "common/Types.h"
 
 class TextSink {
@@ -12,9 +13,12 @@ class TextSink {
   virtual void SetText(const Text& text) = 0;
   // Appending costs time in proportion to what is appended, never a copy of the whole text.
   virtual void AppendText(const Text& text) = 0;
-  // Appends text given in bytes of the code page; a sink that keeps bytes takes them as they
-  // are, without converting them to text and back.
-  virtual void AppendBytes(std::string_view bytes) { AppendText(FromCodePage(bytes)); }
+  // Appends lines given in the bytes they have in their file (a line of a UTF-16 file in
+  // UTF-8): UTF-8 when utf8, else bytes of the ANSI code page (common/TextForm.h). A sink that
+  // keeps bytes takes them as they are, without converting them to text and back.
+  virtual void AppendLine(std::string_view bytes, bool utf8) {
+    AppendText(utf8 ? FromUtf8(bytes) : DecodeAnsi(bytes));
+  }
 };
 
 // A sink that keeps its text in memory.

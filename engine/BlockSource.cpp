@@ -181,3 +181,64 @@ std::unique_ptr<BlockSource> OpenPartSource(const SystemFile& file, std::uint64_
 bool CanReadParts(const SystemFile& file) {
   return dynamic_cast<const platform::File*>(&file) != nullptr;
 }
+
+TextSource::TextSource(std::unique_ptr<BlockSource> bytes) : bytes_(std::move(bytes)) {
+  first_ = bytes_->Advance(0, bytes_->Block());
+  // A mark is up to three bytes long; a source may hand out fewer at a time. The stretch asked
+  // for last holds the earlier ones (which it may have moved).
+  while (first_.size > 0 && first_.size < 3) {
+    const std::size_t had = first_.size;
+    first_ = bytes_->Advance(0, bytes_->Block());
+    if (first_.size <= had) break;
+  }
+  form_ = DetectForm(std::string_view(reinterpret_cast<const char*>(first_.data), first_.size));
+  if (IsUtf16(form_.form))
+    convert_ = std::make_unique<Utf16ToUtf8>(form_.form == TextForm::Utf16BE);
+}
+
+Bytes TextSource::Advance(std::size_t keep, std::size_t more) {
+  if (convert_) return AdvanceUtf16(keep, more);
+  if (pending_) {
+    pending_ = false;
+    skip_ = form_.markLength;
+    if (keep == 0 || first_.size == 0)
+      return {first_.data + std::min(skip_, first_.size),
+              first_.size - std::min(skip_, first_.size)};
+  }
+  const Bytes b = bytes_->Advance(keep + skip_, more);
+  skip_ = 0;
+  return b;
+}
+
+Bytes TextSource::AdvanceUtf16(std::size_t keep, std::size_t more) {
+  utf8_.erase(0, std::min(keep, utf8_.size()));
+  const std::size_t kept = utf8_.size();
+  // ASCII takes half as many bytes in UTF-8: twice as many are read for the same stretch.
+  while (utf8_.size() == kept && !finished_) {
+    Bytes in;
+    std::size_t from = 0;
+    if (pending_) {
+      pending_ = false;
+      in = first_;
+      from = form_.markLength;
+    } else {
+      in = bytes_->Advance(taken_, 2 * more);
+    }
+    taken_ = in.size;
+    if (in.size == 0) {
+      convert_->Finish(utf8_);
+      finished_ = true;
+      break;
+    }
+    convert_->Convert(in.data + from, in.size - from, utf8_);
+  }
+  return {reinterpret_cast<const std::uint8_t*>(utf8_.data()), utf8_.size()};
+}
+
+FormStart FormOfFile(const SystemFile& file) {
+  std::uint8_t head[3] = {0, 0, 0};
+  std::size_t got = 0;
+  if (const auto* handle = dynamic_cast<const platform::File*>(&file))
+    got = handle->ReadAt(0, head, sizeof head);
+  return DetectForm(std::string_view(reinterpret_cast<const char*>(head), got));
+}

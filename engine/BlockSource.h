@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "common/TextForm.h"
 #include "common/Types.h"
 #include "platform/MappedFile.h"
 #include "platform/SystemFile.h"
@@ -72,3 +74,32 @@ std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView);
 std::unique_ptr<BlockSource> OpenPartSource(const SystemFile& file, std::uint64_t begin,
                                             std::uint64_t end, std::size_t block);
 bool CanReadParts(const SystemFile& file);
+
+// A file's text in the form its first bytes say (common/TextForm.h): a byte-order mark is not
+// handed out, and UTF-16 is handed out as UTF-8 (CR and LF units as the bytes CR and LF), so that
+// the lines are the file's lines. A file without a mark comes as it is.
+class TextSource : public BlockSource {
+ public:
+  explicit TextSource(std::unique_ptr<BlockSource> bytes);
+  TextForm Form() const { return form_.form; }
+  // Whether every line handed out is read as UTF-8: a file with a mark.
+  bool Utf8() const { return form_.form != TextForm::Plain; }
+  Bytes Advance(std::size_t keep, std::size_t more) override;
+  std::size_t Block() const override { return bytes_->Block(); }
+
+ private:
+  Bytes AdvanceUtf16(std::size_t keep, std::size_t more);
+  std::unique_ptr<BlockSource> bytes_;
+  FormStart form_;
+  Bytes first_;           // the first stretch, read to find the mark
+  bool pending_ = true;   // first_ is still to be handed out
+  std::size_t skip_ = 0;  // bytes of the source's stretch before the one handed out
+  // UTF-16: what is handed out, and how much of the source's stretch has been converted.
+  std::unique_ptr<Utf16ToUtf8> convert_;
+  std::string utf8_;
+  std::size_t taken_ = 0;
+  bool finished_ = false;
+};
+
+// The form of an open file that can be read at any place, by its first bytes.
+FormStart FormOfFile(const SystemFile& file);

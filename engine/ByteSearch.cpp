@@ -171,16 +171,100 @@ std::uint8_t Commonness(std::uint8_t b) {
 
 // Built once per run, in time and memory linear in the search text: every table is indexed by
 // byte or by character, never by a pair of them.
+namespace {
+
+const CodePageTable& Utf8BytePage();
+
+// Whether the text is found by the same bytes in both forms: ASCII characters that no other
+// character matches, in UTF-8 or in the code page.
+bool SameInBothForms(const Text& target, bool caseSensitive, const CodePageTable& page) {
+  if (!std::all_of(target.begin(), target.end(), [](char16_t c) { return c < 0x80; })) return false;
+  if (caseSensitive) return true;
+  std::array<bool, 128> shared{};  // ASCII upper cases that other characters have too
+  for (std::uint32_t u = 0x80; u < 0x10000; ++u) {
+    const char16_t key = UpperChar(static_cast<char16_t>(u));
+    if (key < 0x80) shared[key] = true;
+  }
+  for (int b = 0x80; b < 256; ++b) {
+    const char16_t key = UpperChar(page[b]);
+    if (key < 0x80) shared[key] = true;
+  }
+  return std::none_of(target.begin(), target.end(),
+                      [&](char16_t c) { return shared[UpperChar(c)]; });
+}
+
+}  // namespace
+
 Needle::Needle(const Text& target, bool caseSensitive) {
   ++gNeedlesBuilt;
-  if (CodePageIsUtf8())
-    BuildUtf8(target, caseSensitive);
-  else
-    BuildBytes(target, CodePage(), caseSensitive);
+  perLine_ = true;
+  if (SameInBothForms(target, caseSensitive, CodePage())) {
+    // One byte search serves both; each form has its own only so that positions count right.
+    utf8Form_.reset(new Needle(target, Utf8BytePage(), caseSensitive, Part{}));
+    utf8Form_->utf8_ = true;
+    ansiForm_.reset(new Needle(target, CodePage(), caseSensitive, Part{}));
+    possible_ = utf8Form_->possible_;
+    single_ = true;
+    return;
+  }
+  utf8Form_.reset(new Needle(target, caseSensitive, Utf8Part{}));
+  ansiForm_.reset(new Needle(target, CodePage(), caseSensitive, Part{}));
+  const Needle& utf8 = *utf8Form_;
+  const Needle& ansi = *ansiForm_;
+  possible_ = utf8.possible_ || ansi.possible_;
+  // Where ANSI finds the text only in ASCII bytes, UTF-8 finds it there too (ASCII is itself in
+  // both forms): the UTF-8 needle finds every candidate. Where moreover UTF-8 too finds only
+  // ASCII bytes, both count the same in every line.
+  const bool ansiOnlyAscii =
+      !ansi.possible_ || std::none_of(ansi.bytes_.begin(), ansi.bytes_.end(), [&](std::uint8_t c) {
+        for (int b = 0x80; b < 256; ++b)
+          if (ansi.fold_[b] == c) return true;
+        return false;
+      });
+  const bool utf8OnlyAscii =
+      utf8.possible_ && !utf8.decoded_ &&
+      std::none_of(utf8.bytes_.begin(), utf8.bytes_.end(), [&](std::uint8_t c) {
+        for (int b = 0x80; b < 256; ++b)
+          if (utf8.fold_[b] == c) return true;
+        return false;
+      });
+  if (!ansi.possible_) {
+    formsDiffer_ = utf8.possible_;
+    // Form(false) must find nothing, where *this would find the UTF-8 occurrences.
+    ansiForm_.reset(new Needle(Text(), CodePage(), caseSensitive, Part{}));
+  } else {
+    formsDiffer_ = !(ansiOnlyAscii && utf8OnlyAscii);
+  }
+  single_ = ansiOnlyAscii && utf8.possible_;
 }
 
 Needle::Needle(const Text& target, const CodePageTable& page, bool caseSensitive, Part) {
   BuildBytes(target, page, caseSensitive);
+}
+
+Needle::Needle(const Text& target, bool caseSensitive, Utf8Part) {
+  utf8_ = true;
+  BuildUtf8(target, caseSensitive);
+}
+
+std::size_t Needle::FindEither(const std::uint8_t* data, std::size_t from, std::size_t to,
+                               std::size_t& length) const {
+  const Needle& utf8 = *utf8Form_;
+  const std::size_t at = utf8.Find(data, from, to, length);
+  if (single_) return at;
+  // An ANSI occurrence before the UTF-8 one, looked for only as far as that one: every byte is
+  // searched once by each form.
+  const Needle& ansi = *ansiForm_;
+  const std::size_t until = at == kNotFound ? to : std::min(to, at + ansi.Length());
+  std::size_t ansiLength;
+  const std::size_t ansiAt = ansi.Find(data, from, until, ansiLength);
+  if (ansiAt == kNotFound || (at != kNotFound && ansiAt > at)) return at;
+  if (ansiAt == at) {
+    length = std::max(length, ansiLength);
+    return at;
+  }
+  length = ansiLength;
+  return ansiAt;
 }
 
 void Needle::BuildBytes(const Text& target, const CodePageTable& page, bool caseSensitive) {

@@ -1,6 +1,7 @@
 #pragma once
 // Finding the search text and line ends in blocks of bytes of the code page, with the widest
 // vector instructions the processor offers (chosen once at run time) and a plain fallback.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,18 +47,37 @@ using FindKernel = std::size_t (*)(const NeedleData&, const std::uint8_t*, std::
 class Needle {
  public:
   // caseSensitive: characters must be equal code for code; otherwise their upper case
-  // (UpperChar) must be equal. In the UTF-8 code page the characters are those of the decoded
-  // bytes, a byte of no valid sequence being its stand-in character.
+  // (UpperChar) must be equal. The needle is built for both forms a line of a file without a
+  // mark can take (common/TextForm.h): UTF-8, whose characters are those of the decoded bytes,
+  // and the ANSI code page. Find gives the first place where either form finds the text; the
+  // occurrences of a line are counted with the needle of its form (ForLine).
   Needle(const Text& target, bool caseSensitive);
   Needle(const Needle&) = delete;
   Needle& operator=(const Needle&) = delete;
+
+  // The needle of one form: UTF-8 (a file with a mark, or UTF-16 read as UTF-8) or ANSI. Its
+  // ForLine is itself.
+  const Needle& Form(bool utf8) const {
+    const Needle* form = utf8 ? utf8Form_.get() : ansiForm_.get();
+    return form ? *form : *this;
+  }
+  // Whether a line's form must be known to count its occurrences: the two forms find different
+  // things. Otherwise the form matters only to positions beyond 32766.
+  bool FormsDiffer() const { return formsDiffer_; }
+  // Whether the needle reads lines by their form (the needle of a file without a mark); else it
+  // reads them as UTF-8 (ReadsUtf8) or as ANSI.
+  bool PerLine() const { return perLine_; }
+  bool ReadsUtf8() const { return utf8_; }
 
   // False when no line can hold the text: it is empty, holds a CR or an LF, or holds a
   // character that no byte of the code page gives.
   bool Possible() const { return possible_; }
   // The most bytes an occurrence takes. In UTF-8 a character and its upper case may differ in
   // length, so occurrences of one text can differ too.
-  std::size_t Length() const { return decoded_ ? maxLength_ : data_.length; }
+  std::size_t Length() const {
+    if (perLine_) return std::max(Form(true).Length(), Form(false).Length());
+    return decoded_ ? maxLength_ : data_.length;
+  }
   // Start of the first occurrence that lies wholly within [from, to) of data, or kNotFound.
   std::size_t Find(const std::uint8_t* data, std::size_t from, std::size_t to) const {
     std::size_t length;
@@ -67,6 +87,7 @@ class Needle {
   std::size_t Find(const std::uint8_t* data, std::size_t from, std::size_t to,
                    std::size_t& length) const {
     if (!possible_) return kNotFound;
+    if (perLine_) return FindEither(data, from, to, length);
     if (decoded_) return FindDecoded(data, from, to, length);
     length = data_.length;
     return kernel_(data_, data, from, to);
@@ -76,11 +97,16 @@ class Needle {
   // A part of a decoded text's needle, searched as bytes; not counted as a needle built.
   struct Part {};
   Needle(const Text& target, const CodePageTable& page, bool caseSensitive, Part);
+  // The needle of the UTF-8 form; not counted as a needle built either.
+  struct Utf8Part {};
+  Needle(const Text& target, bool caseSensitive, Utf8Part);
   // The text as bytes of a code page of one byte per character, each byte standing for its
   // character in page.
   void BuildBytes(const Text& target, const CodePageTable& page, bool caseSensitive);
   // The text in UTF-8: a byte search where that is exact, else the characters decoded.
   void BuildUtf8(const Text& target, bool caseSensitive);
+  std::size_t FindEither(const std::uint8_t* data, std::size_t from, std::size_t to,
+                         std::size_t& length) const;
   std::size_t FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
                           std::size_t& length) const;
   std::size_t FindProjected(const std::uint8_t* data, std::size_t from, std::size_t to,
@@ -92,6 +118,13 @@ class Needle {
   bool MatchesBefore(const std::uint8_t* data, std::size_t from, std::size_t& at) const;
 
   bool possible_ = false;
+  // The needle of a file without a mark: one needle for each form, or only the UTF-8 one
+  // where ANSI cannot find the text or finds it only where UTF-8 does.
+  bool perLine_ = false;
+  bool formsDiffer_ = false;
+  bool single_ = false;  // the UTF-8 needle finds every candidate
+  bool utf8_ = false;
+  std::unique_ptr<Needle> utf8Form_, ansiForm_;
   // Decoded UTF-8: the text's characters by their keys (upper case, unless case counts), one
   // or two code units each; the anchor, the character from which an occurrence is compared
   // forwards and backwards, found by its bytes at one place or by a run searched as bytes.

@@ -167,8 +167,8 @@ class PartScan {
  public:
   // counted: the parts count their lines, because they are numbered or because the file may
   // hold more lines than can be numbered.
-  PartScan(SystemFile& file, std::uint64_t length, unsigned count, const Needle& needle,
-           const ScanSettings& settings, bool counted)
+  PartScan(SystemFile& file, std::uint64_t start, std::uint64_t length, unsigned count,
+           const Needle& needle, const ScanSettings& settings, bool counted)
       : file_(file),
         needle_(needle),
         settings_(settings),
@@ -176,7 +176,7 @@ class PartScan {
         parts_(count),
         replay_(count, kPartsHeld) {
     for (unsigned k = 0; k < count; ++k) {
-      parts_[k].begin = k ? parts_[k - 1].end : 0;
+      parts_[k].begin = k ? parts_[k - 1].end : start;
       parts_[k].end = k + 1 == count ? length : Boundary(file, length / count * (k + 1), length);
       if (parts_[k].end < parts_[k].begin) parts_[k].end = parts_[k].begin;
     }
@@ -352,15 +352,21 @@ void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
     const std::uint64_t least = std::max<std::uint64_t>(1, tuning.splitFrom / 4);
     const auto count =
         static_cast<unsigned>(std::min<std::uint64_t>(SearchThreads(), length / least));
-    if (count >= 2) {
-      PartScan parts(file, length, count, needle, settings, settings.numbered || mayPassLimit);
+    // UTF-16 is read in one pass, turned into UTF-8; a UTF-8 mark is left out of the first part.
+    const FormStart form = FormOfFile(file);
+    if (count >= 2 && !IsUtf16(form.form)) {
+      const Needle& forms = form.form == TextForm::Plain ? needle : needle.Form(true);
+      PartScan parts(file, form.markLength, length, count, forms, settings,
+                     settings.numbered || mayPassLimit);
       if (parts.Started()) {
         parts.Add(tally, tuning.lineLimit);
         return;
       }
     }
   }
-  const std::unique_ptr<BlockSource> source = OpenBlockSource(file, mayView);
-  LineSplitter lines(*source, needle, settings.numbered, tuning.lineLimit, mayPassLimit);
-  CountLines(lines, needle, settings, tally);
+  TextSource source(OpenBlockSource(file, mayView));
+  // Every line of a file with a mark is UTF-8; without one, each line is read in its own form.
+  const Needle& forms = source.Utf8() ? needle.Form(true) : needle;
+  LineSplitter lines(source, forms, settings.numbered, tuning.lineLimit, mayPassLimit);
+  CountLines(lines, forms, settings, tally);
 }

@@ -1,6 +1,7 @@
 #include "engine/LineCount.h"
 
 #include "common/Text.h"
+#include "common/TextForm.h"
 
 namespace {
 
@@ -17,15 +18,15 @@ bool WholeWord(std::string_view line, std::size_t at, std::size_t length) {
   return after >= line.size() || IsSpace(static_cast<std::uint8_t>(line[after]));
 }
 
-// Positions count the program's characters (UTF-16 code units). In the UTF-8 code page a
-// character takes one to three bytes per unit, so the units before an offset are counted from
+// Positions count the program's characters (UTF-16 code units): in an ANSI line one byte each,
+// in a UTF-8 line one to three bytes per unit, so the units before an offset are counted from
 // where the last count stopped; never more units than bytes.
 class Position {
  public:
-  explicit Position(std::string_view line) : line_(line) {}
+  Position(std::string_view line, const LineForm& form) : line_(line), form_(form) {}
   bool Countable(std::size_t at) {
     if (at <= kLastCountableStart) return true;
-    if (!CodePageIsUtf8()) return false;
+    if (!form_.Utf8()) return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(line_.data());
     while (byte_ < at) {
       std::uint32_t cp;
@@ -38,19 +39,32 @@ class Position {
 
  private:
   std::string_view line_;
+  const LineForm& form_;
   std::size_t byte_ = 0, units_ = 0;
 };
 
 }  // namespace
 
+bool LineForm::Utf8() const {
+  if (!decided_) {
+    utf8_ = needle_.PerLine() ? IsValidUtf8(line_) : needle_.ReadsUtf8();
+    decided_ = true;
+  }
+  return utf8_;
+}
+
 LineCount CountLine(std::string_view line, std::size_t first, const Needle& needle,
                     const MatchRules& rules) {
   LineCount count;
-  Position position(line);
+  // The form is decided only where the forms would count differently, or where a position is
+  // beyond what the bytes alone tell.
+  const LineForm form(line, needle);
+  const Needle& counting = needle.FormsDiffer() ? needle.Form(form.Utf8()) : needle.Form(true);
+  Position position(line, form);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
   for (std::size_t from = first;;) {
     std::size_t length;
-    const std::size_t at = needle.Find(bytes, from, line.size(), length);
+    const std::size_t at = counting.Find(bytes, from, line.size(), length);
     if (at == kNotFound) return count;
     if (!position.Countable(at)) {
       count.beyondLimit = true;
@@ -63,6 +77,6 @@ LineCount CountLine(std::string_view line, std::size_t first, const Needle& need
 }
 
 std::size_t CountableLength(std::size_t needleLength) {
-  const std::size_t bytesPerUnit = CodePageIsUtf8() ? 3 : 1;
-  return bytesPerUnit * kLastCountableStart + 2 * needleLength + 64;
+  // A line may be UTF-8, up to three bytes per unit.
+  return 3 * kLastCountableStart + 2 * needleLength + 64;
 }

@@ -24,6 +24,19 @@ struct LineCount {
   }
 };
 
+// Whether a line is read as UTF-8 or as ANSI, decided at its first need: by the needle's form, or
+// for a file without a mark by the line's bytes.
+class LineForm {
+ public:
+  LineForm(std::string_view line, const Needle& needle) : line_(line), needle_(needle) {}
+  bool Utf8() const;
+
+ private:
+  std::string_view line_;
+  const Needle& needle_;
+  mutable bool decided_ = false, utf8_ = false;
+};
+
 // The occurrences of line from offset first on (none begins before it). The search goes on one
 // character after the beginning of every occurrence, accepted or not, so overlapping ones all
 // count; under whole words, only a space or an end of the line delimits a word.

@@ -4,6 +4,7 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "common/TextForm.h"
 #include "engine/BlockSource.h"
 #include "engine/basTolva.h"
 #include "runtime/Desktop.h"
@@ -146,7 +147,7 @@ void SearchRun::Write(const Text& text, bool lineEnd) {
       if (!box_) Raise(Err::ObjectNotSet);
       box_->AppendText(lineEnd ? text + u"\r\n" : text);
     }
-    if (settings_.toFile) ToResultsFile(ToCodePage(text) + "\r\n");
+    if (settings_.toFile) ToResultsFile(ToCodePageOrUtf8(text) + "\r\n");
   } catch (...) {
     ReportError(u"Output()", TrappedError());
   }
@@ -214,8 +215,9 @@ void SearchRun::Send(std::string_view bytes, bool last) {
   }
 }
 
-// The box takes texts: a piece that ends inside a character keeps that character's beginning
-// for the next piece, so that the line converts as it would have whole.
+// The box takes the line's bytes with their form: UTF-8 when they are valid UTF-8 (every line
+// of a UTF-16 file is, read as UTF-8), else ANSI. A piece that ends inside a character keeps that
+// character's beginning for the next piece, so that the line converts as it would have whole.
 void SearchRun::ToBox(std::string_view bytes, bool last) {
   std::string joined;
   if (!boxCarry_.empty()) {
@@ -224,9 +226,10 @@ void SearchRun::ToBox(std::string_view bytes, bool last) {
     bytes = joined;
     boxCarry_.clear();
   }
-  const std::size_t whole = last || !CodePageIsUtf8() ? bytes.size() : CompleteUtf8Length(bytes);
+  const std::size_t whole = last ? bytes.size() : CompleteUtf8Length(bytes);
   boxCarry_.assign(bytes.substr(whole));
-  if (whole > 0) box_->AppendBytes(bytes.substr(0, whole));
+  const std::string_view piece = bytes.substr(0, whole);
+  if (whole > 0) box_->AppendLine(piece, IsValidUtf8(piece));
 }
 
 void FileSink::Qualified(Long number, std::string_view line) {

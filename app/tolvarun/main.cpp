@@ -47,13 +47,13 @@ class StandardOutput : public TextSink {
   Text GetText() const override { return {}; }
   void SetText(const Text& text) override { Write(text); }
   void AppendText(const Text& text) override { Write(text); }
-  void AppendBytes(std::string_view bytes) override {
+  void AppendLine(std::string_view bytes, bool) override {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   }
 
  private:
   static void Write(const Text& text) {
-    std::string bytes = ToCodePage(text);
+    std::string bytes = ToCodePageOrUtf8(text);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   }
 };

@@ -3,27 +3,17 @@
 #include "common/Text.h"
 #include "common/TextForm.h"
 #include "tests/support/ScopedUtf8CodePage.h"
+#include "tests/support/TextBytes.h"
 
 namespace {
-
-// Code units as bytes, two each.
-std::string Utf16(const Text& text, bool bigEndian) {
-  std::string out;
-  for (char16_t u : text) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    out += bigEndian ? hi : lo;
-    out += bigEndian ? lo : hi;
-  }
-  return out;
-}
 
 // "größer Ωmega" in each form of a file.
 const Text kText = u"gr\u00f6\u00dfer \u03a9mega";
 const std::string kUtf8 =
     "gr\xC3\xB6\xC3\x9F"
     "er \xCE\xA9mega";
-const std::string kUtf16LE = Utf16(kText, false);
-const std::string kUtf16BE = Utf16(kText, true);
+const std::string kUtf16LE = Utf16Bytes(kText, false);
+const std::string kUtf16BE = Utf16Bytes(kText, true);
 
 }  // namespace
 
@@ -99,8 +89,8 @@ TEST(TextForm, Utf16LoneSurrogatesAndAnOddByteBecomeReplacements) {
 
 TEST(TextForm, LinesEndAtCrLfLoneCrAndLoneLfInEveryForm) {
   const std::vector<Text> expected = {u"a\u00e4", u"", u"b", u"c", u"d"};
-  const std::string utf16le = "\xFF\xFE" + Utf16(u"a\u00e4\r\n\rb\nc\r\nd", false);
-  const std::string utf16be = "\xFE\xFF" + Utf16(u"a\u00e4\r\n\rb\nc\r\nd", true);
+  const std::string utf16le = "\xFF\xFE" + Utf16Bytes(u"a\u00e4\r\n\rb\nc\r\nd", false);
+  const std::string utf16be = "\xFE\xFF" + Utf16Bytes(u"a\u00e4\r\n\rb\nc\r\nd", true);
   for (const std::string& bytes :
        {std::string("a\xE4\r\n\rb\nc\r\nd"), std::string("a\xC3\xA4\r\n\rb\nc\r\nd"),
         std::string("\xEF\xBB\xBF"
@@ -108,11 +98,11 @@ TEST(TextForm, LinesEndAtCrLfLoneCrAndLoneLfInEveryForm) {
         utf16le, utf16be}) {
     EXPECT_EQ(DecodeLines(bytes), expected) << bytes;
     const TextForm form = DetectForm(bytes).form;
-    const std::string lineEnd = IsUtf16(form) ? Utf16(u"\n", form == TextForm::Utf16BE) : "\n";
+    const std::string lineEnd = IsUtf16(form) ? Utf16Bytes(u"\n", form == TextForm::Utf16BE) : "\n";
     EXPECT_EQ(DecodeLines(bytes + lineEnd), expected) << "a last line end adds no line";
   }
   // A lone CR in UTF-16 is the unit 000D, not a byte 0D of another unit.
-  EXPECT_EQ(DecodeLines("\xFF\xFE" + Utf16(u"\u010d\u0a0dx", false)),
+  EXPECT_EQ(DecodeLines("\xFF\xFE" + Utf16Bytes(u"\u010d\u0a0dx", false)),
             (std::vector<Text>{u"\u010d\u0a0dx"}));
 }
 
@@ -134,7 +124,7 @@ TEST(TextForm, Utf16ToUtf8GivesTheSameTextCutAnywhere) {
   // Mixed ASCII, two- and three-byte characters, a pair, a lone surrogate, CR LF.
   const Text text = u"a\u00e4\r\n\U0001F600\u20ac\xD83Dz\xDE00";
   for (bool big : {false, true}) {
-    const std::string bytes = Utf16(text, big);
+    const std::string bytes = Utf16Bytes(text, big);
     for (const std::string& input : {bytes, bytes + "x"}) {
       const std::string expected = ToUtf8(DecodeUtf16(input, big));
       EXPECT_EQ(expected, "a\xC3\xA4\r\n\xF0\x9F\x98\x80\xE2\x82\xAC\xEF\xBF\xBDz\xEF\xBF\xBD" +

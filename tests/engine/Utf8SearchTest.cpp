@@ -1,7 +1,9 @@
-// The scan in the UTF-8 code page: characters decoded from the bytes, bytes of no valid sequence
-// kept as they are, positions in the program's characters, and upper cases of another length.
+// The scan of UTF-8 text: characters decoded from the bytes, a line with a byte of no valid
+// sequence read in Windows-1252, positions in the program's characters, and upper cases of
+// another length.
 #include <string>
 
+#include "common/TextForm.h"
 #include "engine/ByteSearch.h"
 #include "engine/LineCount.h"
 #include "tests/engine/SearchFixture.h"
@@ -20,6 +22,7 @@ struct Case {
   bool caseSensitive;
   bool wholeWords;
   Integer total;
+  const char16_t* shown = nullptr;  // the line's text in the box; nullptr: the line as UTF-8
 };
 
 std::string Repeat(const std::string& s, int n) {
@@ -32,21 +35,27 @@ std::string Repeat(const std::string& s, int n) {
 
 TEST_F(Utf8Search, CountsCharactersNotBytes) {
   const Case cases[] = {
-      // é in UTF-8, É, and the Windows-1252 byte of é, which is no character of UTF-8.
-      {"caf\xC3\xA9 CAF\xC3\x89 caf\xE9\r\n", u"caf\u00e9", false, false, 2},
-      {"caf\xC3\xA9 CAF\xC3\x89 caf\xE9\r\n", u"caf\u00e9", true, false, 1},
-      {"caf\xC3\xA9 CAF\xC3\x89 caf\xE9\r\n", u"CAF\u00c9", false, false, 2},
-      // The stand-in of a byte finds that byte alone, never the same byte inside a character.
-      {"caf\xC3\xA9 x\xA9 \xA9\r\n", u"\xDCA9", true, false, 2},
-      {"caf\xC3\xA9 x\xA9 \xA9\r\n", u"x\xDCA9", false, false, 1},
-      {"\xC3\xC3\xA9\r\n", u"\xDCC3\u00e9", true, false, 1},
-      {"\xC3\xC3\xA9\r\n", u"\xDCC3\u00c9", false, false, 1},
+      // é in UTF-8 and É.
+      {"caf\xC3\xA9 CAF\xC3\x89 cafe\r\n", u"caf\u00e9", false, false, 2},
+      {"caf\xC3\xA9 CAF\xC3\x89 cafe\r\n", u"caf\u00e9", true, false, 1},
+      {"caf\xC3\xA9 CAF\xC3\x89 cafe\r\n", u"CAF\u00c9", false, false, 2},
+      // One byte of no valid sequence makes the whole line Windows-1252: "cafÃ© CAFÃ‰ café".
+      {"caf\xC3\xA9 CAF\xC3\x89 caf\xE9\r\n", u"caf\u00e9", false, false, 1,
+       u"caf\u00c3\u00a9 CAF\u00c3\u2030 caf\u00e9"},
+      {"caf\xC3\xA9 CAF\xC3\x89 caf\xE9\r\n", u"caf\u00c3", true, false, 1,
+       u"caf\u00c3\u00a9 CAF\u00c3\u2030 caf\u00e9"},
+      // "©" is the byte A9 in Windows-1252, never the end of é in UTF-8.
+      {"caf\xC3\xA9 \xC2\xA9\r\n", u"\u00a9", true, false, 1},
+      {"caf\xC3\xA9 x\xA9 \xA9\r\n", u"\u00a9", true, false, 3, u"caf\u00c3\u00a9 x\u00a9 \u00a9"},
+      {"\xC3\xC3\xA9\r\n", u"\u00c3\u00a9", true, false, 1, u"\u00c3\u00c3\u00a9"},
       // Upper cases of another length: the long s and the dotless i are S and I.
       {"s S \xC5\xBF\r\n", u"s", false, false, 3},
       {"s S \xC5\xBF\r\n", u"\u017f", false, false, 3},
       {"i I \xC4\xB1\r\n", u"\u0131", false, false, 3},
       {"xs\xC5\xBFy xSSy\r\n", u"XSSY", false, false, 2},
       {"s S \xC5\xBF\r\n", u"s", true, false, 1},
+      // In Windows-1252 the same bytes are "Å¿": no long s there.
+      {"s S \xC5\xBF \xFF\r\n", u"s", false, false, 2, u"s S \u00c5\u00bf \u00ff"},
       // Overlapping occurrences of characters of two bytes; characters beyond 16 bits.
       {"\xC3\xA9\xC3\xA9\xC3\xA9\r\n", u"\u00c9\u00c9", false, false, 2},
       {"a\xF0\x9F\x98\x80"
@@ -59,21 +68,32 @@ TEST_F(Utf8Search, CountsCharactersNotBytes) {
       {"\xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9s\r\n", u"\u00e9t\u00e9", false, true, 1},
       {"\xC5\xBF \xC5\xBFx\r\n", u"S", false, true, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line + " / " + ToUtf8(c.target));
-    Reset();
-    behavior.CaseSensitive(c.caseSensitive ? True : False);
-    behavior.MatchWholeWordsOnly(c.wholeWords ? True : False);
-    EXPECT_EQ(Search(c.line, c.target), c.total);
-    // The result line is the line's bytes, whatever they are.
-    EXPECT_EQ(Box(), c.total ? c.line : "");
-    EXPECT_TRUE(desktop.messages.empty());
+  // The locale does not matter.
+  for (bool utf8Locale : {true, false}) {
+    ScopedUtf8CodePage locale(utf8Locale);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line + " / " + ToUtf8(c.target));
+      Reset();
+      behavior.CaseSensitive(c.caseSensitive ? True : False);
+      behavior.MatchWholeWordsOnly(c.wholeWords ? True : False);
+      EXPECT_EQ(Search(c.line, c.target), c.total);
+      const std::string shown = c.shown ? ToUtf8(c.shown) + "\r\n" : c.line;
+      EXPECT_EQ(Box(), c.total ? shown : "");
+      EXPECT_TRUE(desktop.messages.empty());
+    }
   }
 }
 
-TEST_F(Utf8Search, ResultsKeepEveryByteInEveryReadingOfTheFile) {
-  const std::string file = Repeat("\xFF\xFE na\xC3\xAFve \xE2\x82\xAC\xED\xA0\x80 \xC3\r\n", 300) +
-                           "last NA\xC3\x8FVE \xF4\x90\x80\x80";
+TEST_F(Utf8Search, LinesOfBothFormsAreFoundAndShownInEveryReadingOfTheFile) {
+  // "naïve € é" in UTF-8, then "ÿþ naïve €í €Ã" in Windows-1252.
+  const std::string file =
+      Repeat("na\xC3\xAFve \xE2\x82\xAC \xC3\xA9\r\n\xFF\xFE na\xEFve \x80\xED\xA0\x80\xC3\r\n",
+             150) +
+      "last NA\xCFVE \xF4\x90\x80\x80";
+  const std::string utf8Line = "na\xC3\xAFve \xE2\x82\xAC \xC3\xA9\r\n";
+  const std::string ansiLine =
+      ToUtf8(u"\u00ff\u00fe na\u00efve \u20ac\u00ed\u00a0\u20ac\u00c3\r\n");
+  const std::string lastLine = ToUtf8(u"last NA\u00cfVE \u00f4\u0090\u20ac\u20ac\r\n");
   for (std::size_t block : {std::size_t{1} << 20, std::size_t{7}, std::size_t{1000}}) {
     SCOPED_TRACE(block);
     for (bool caseSensitive : {true, false}) {
@@ -82,7 +102,7 @@ TEST_F(Utf8Search, ResultsKeepEveryByteInEveryReadingOfTheFile) {
       behavior.CaseSensitive(caseSensitive ? True : False);
       Integer total = Search(file, caseSensitive ? u"na\u00efve" : u"NA\u00cfVE");
       EXPECT_EQ(total, caseSensitive ? 300 : 301);
-      EXPECT_EQ(Box(), caseSensitive ? file.substr(0, file.rfind("last")) : file + "\r\n");
+      EXPECT_EQ(Box(), Repeat(utf8Line + ansiLine, 150) + (caseSensitive ? "" : lastLine));
     }
   }
 }
@@ -106,9 +126,10 @@ TEST_F(Utf8Search, PositionsCountCharactersUpTo32766) {
 }
 
 // Random lines of valid and broken UTF-8 against a plain model: decode the line, then count the
-// places where a character begins and the search text follows, unit for unit in upper case.
+// places where a character begins and the search text follows, unit for unit in upper case. The
+// needle of a file with a UTF-8 mark decodes every line as UTF-8; the needle of a file without
+// one reads a broken line in Windows-1252.
 TEST(Utf8Needle, AgreesWithTheDecodedLineOnRandomLines) {
-  ScopedUtf8CodePage utf8;
   const char* pieces[] = {"a",
                           "A",
                           "s",
@@ -158,7 +179,8 @@ TEST(Utf8Needle, AgreesWithTheDecodedLineOnRandomLines) {
     for (std::uint32_t k = random(12); k > 0; --k) line += pieces[random(std::size(pieces))];
     const Text& target = targets[random(std::size(targets))];
     const bool caseSensitive = random(2) == 0;
-    const Text decoded = FromUtf8(line);
+    const bool marked = random(2) == 0;
+    const Text decoded = marked ? FromUtf8(line) : DecodeLine(line);
     Integer expected = 0;
     for (std::size_t i = 0; i + target.size() <= decoded.size(); ++i) {
       const bool insidePair = i > 0 && decoded[i - 1] >= 0xD800 && decoded[i - 1] <= 0xDBFF &&
@@ -174,8 +196,9 @@ TEST(Utf8Needle, AgreesWithTheDecodedLineOnRandomLines) {
       expected += same;
     }
     const Needle needle(target, caseSensitive);
-    const LineCount count = CountLine(line, 0, needle, MatchRules{});
-    ASSERT_EQ(count.accepted, expected) << "line " << ::testing::PrintToString(line) << " text "
-                                        << ToUtf8(target) << (caseSensitive ? "" : " -i");
+    const LineCount count = CountLine(line, 0, marked ? needle.Form(true) : needle, MatchRules{});
+    ASSERT_EQ(count.accepted, expected)
+        << "line " << ::testing::PrintToString(line) << " text " << ToUtf8(target)
+        << (caseSensitive ? "" : " -i") << (marked ? " marked" : "");
   }
 }

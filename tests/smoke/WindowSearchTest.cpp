@@ -64,7 +64,7 @@ TEST(WindowSearch, ThirtyThousandResultLinesAllReachTheResultsBox) {
   ResetGlobalBehavior();
 }
 
-TEST(WindowSearch, TypedNonAsciiTextFindsAndShowsUtf8Characters) {
+TEST(WindowSearch, TypedNonAsciiTextFindsAndShowsUtf8AndWindows1252Lines) {
   App();
   ResetProgramEnded();
   ResetGlobalBehavior();
@@ -87,10 +87,11 @@ TEST(WindowSearch, TypedNonAsciiTextFindsAndShowsUtf8Characters) {
     form.obDisplayFileNames_Never.Value(True);
     form.cbCaseSensitive.Value(0);
     QTest::mouseClick(window.WidgetOf(form.picGo), Qt::LeftButton);
-    EXPECT_EQ(form.lblMatchCount.Caption(), u"2 matches found");
+    EXPECT_EQ(form.lblMatchCount.Caption(), u"3 matches found");
     auto* results = qobject_cast<QPlainTextEdit*>(window.WidgetOf(form.txtResults));
     ASSERT_NE(results, nullptr);
-    EXPECT_EQ(results->toPlainText(), QString::fromUtf8("caf\xC3\xA9 CAF\xC3\x89\n"));
+    // The second line is Windows-1252: the same "café".
+    EXPECT_EQ(results->toPlainText(), QString::fromUtf8("caf\xC3\xA9 CAF\xC3\x89\ncaf\xC3\xA9\n"));
   }
   ResetGlobalBehavior();
 }

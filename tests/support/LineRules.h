@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Text.h"
+#include "common/TextForm.h"
 #include "common/Types.h"
 #include "engine/clsBehavior.h"
 
@@ -37,7 +38,8 @@ inline void Apply(const Options& o, clsBehavior& behavior) {
   behavior.DisplayFileNames(o.names);
 }
 
-// The rules as written: a line ends at a CR, together with an LF right after it, or at an LF;
+// The rules as written: a file's text is read by its form (common/TextForm.h); a line ends at a
+// CR, together with an LF right after it, or at an LF;
 // the search goes on one position after every occurrence, 16-bit positions and counts.
 inline Outcome Reference(const std::string& bytes, const Options& o, const Text& name,
                          std::int64_t lineLimit) {
@@ -52,14 +54,15 @@ inline Outcome Reference(const std::string& bytes, const Options& o, const Text&
   };
   if (o.names == DisplayFileNames_Always) showName();
   const Text target = o.caseSensitive ? o.target : UCase(o.target);
+  // The file's text by its mark, or line by line as UTF-8 or ANSI.
+  const Text text = DecodeText(bytes);
   std::size_t i = 0;
   std::int64_t number = 0;
-  while (i < bytes.size()) {
-    std::string raw;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') raw += bytes[i++];
-    if (i < bytes.size() && bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+  while (i < text.size()) {
+    Text line;
+    while (i < text.size() && text[i] != u'\r' && text[i] != u'\n') line += text[i++];
+    if (i < text.size() && text[i++] == u'\r' && i < text.size() && text[i] == u'\n') ++i;
     if (++number > lineLimit) return r.overflow = true, r;
-    const Text line = FromCodePage(raw);
     const Text upper = o.caseSensitive ? line : UCase(line);
     std::int64_t start = 1;
     int count = 0;

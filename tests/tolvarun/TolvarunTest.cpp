@@ -256,23 +256,20 @@ TEST_F(Tolvarun, Usage) {
 
 // The locale chooses the code page: the same options file and text file searched in a UTF-8
 // locale and in the C locale, case-insensitively, for a search text that the file holds in UTF-8.
-TEST_F(Tolvarun, TheLocaleChoosesUtf8OrWindows1252) {
+TEST_F(Tolvarun, EveryLocaleReadsEachLineAsUtf8OrWindows1252) {
+  // "cafÃ© ÿ" and "café" are Windows-1252 lines, "CAFÉ" a UTF-8 one.
   dir.Write("a.txt", "caf\xC3\xA9 \xFF\r\nCAF\xC3\x89\r\ncaf\xE9\r\n");
-  Text name = dir.Write("s.tlv", Options(" 3 ", true, false, false, "caf\xC3\xA9", {"a.txt"}));
   struct Case {
     const char* locale;
-    std::string out, err;
+    const char* target;  // "café" in the options file: as the locale writes it
   };
-  // In Windows-1252 the search text is the four characters "cafÃ©", and É's second byte is no
-  // upper case of ©'s.
-  for (const Case& c :
-       {Case{"C.UTF-8", "0001 caf\xC3\xA9 \xFF\r\n0002 CAF\xC3\x89\r\n", "2 matches found\n"},
-        Case{"C", "0001 caf\xC3\xA9 \xFF\r\n", "1 match found\n"}}) {
+  for (const Case& c : {Case{"C.UTF-8", "caf\xC3\xA9"}, Case{"C", "caf\xE9"}}) {
+    Text name = dir.Write("s.tlv", Options(" 3 ", true, false, false, c.target, {"a.txt"}));
     ScopedEnv locale("LC_ALL", c.locale);
     Outcome o = Run({ToUtf8(name)});
     EXPECT_EQ(o.status, 0) << c.locale;
-    EXPECT_EQ(o.out, c.out) << c.locale;
-    EXPECT_EQ(o.err, c.err) << c.locale;
+    EXPECT_EQ(o.out, "0002 CAF\xC3\x89\r\n0003 caf\xE9\r\n") << c.locale;
+    EXPECT_EQ(o.err, "2 matches found\n") << c.locale;
   }
 }
 
