@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "ui/frmAbout.h"
 #include "ui/frmTolva.h"
+#include "ui/win32/Bindings.h"
 #include "ui/win32/FormWindow.h"
 #include "ui/win32/Win32Desktop.h"
 
@@ -48,33 +49,6 @@ SIZE CaptionSize(HWND hwnd, bool accessKeys) {
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   return size;
-}
-
-// Where a check box or an option button starts its caption, as it draws itself: the first
-// column with ink after the box and the gap behind it.
-int CaptionStart(HWND hwnd) {
-  RECT r;
-  GetClientRect(hwnd, &r);
-  HDC screen = GetDC(hwnd);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  COLORREF background = GetPixel(dc, r.right - 1, 0);
-  auto inked = [&](int x) {
-    for (int y = 0; y < r.bottom; ++y)
-      if (GetPixel(dc, x, y) != background) return true;
-    return false;
-  };
-  int x = 0;
-  while (x < r.right && !inked(x)) ++x;  // up to the box
-  while (x < r.right && inked(x)) ++x;   // over it
-  while (x < r.right && !inked(x)) ++x;  // over the gap
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(hwnd, screen);
-  return x;
 }
 
 struct Misfit {
@@ -137,6 +111,18 @@ LONG DrawnWeight(HWND hwnd) {
   return metrics.tmWeight;
 }
 
+// The main window shown, with the results file's controls.
+class Win32CaptionForm : public ::testing::Test {
+ protected:
+  Win32CaptionForm() {
+    desktop.quitWhenNoWindowRemains = false;
+    form.Show();
+    form.cbOutputToFile.Value(1);
+  }
+  Win32Desktop desktop;
+  frmTolva form;
+};
+
 }  // namespace
 
 TEST(Win32Captions, EveryCaptionFitsItsControl) {
@@ -181,7 +167,13 @@ TEST(Win32Captions, TheMeasureFindsACaptionThatIsCut) {
     if (auto* check = dynamic_cast<CheckBox*>(&c.control)) check->Caption(c.caption);
     if (auto* button = dynamic_cast<CommandButton*>(&c.control)) button->Caption(c.caption);
     if (auto* label = dynamic_cast<Label*>(&c.control)) label->Caption(c.caption);
+    // Measured in the control's own face, which the window gives up for such a caption.
+    HWND hwnd = desktop.WindowOf(form).WindowOf(c.control);
+    HFONT own = MakeFont(c.control.FontOf());
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(own), FALSE);
     std::vector<Misfit> misfits = Misfits(desktop.WindowOf(form), {&c.control});
+    c.control.SetFont(Font(c.control.FontOf()));  // the binding's font again
+    DeleteObject(own);
     ASSERT_EQ(misfits.size(), 1u) << c.control.Name();
     EXPECT_EQ(misfits[0].has, Pixels(c.control.Width())) << c.control.Name();
     EXPECT_GT(misfits[0].needs, misfits[0].has) << c.control.Name();
@@ -190,11 +182,7 @@ TEST(Win32Captions, TheMeasureFindsACaptionThatIsCut) {
 
 // A right-aligned label shows its caption whole: its last character, a full stop, is drawn (a
 // dot at the foot of the last column with ink, not the "d" before it), inside the label.
-TEST(Win32Captions, ARightAlignedLabelShowsItsLastCharacter) {
-  Win32Desktop desktop;
-  desktop.quitWhenNoWindowRemains = false;
-  frmTolva form;
-  form.Show();
+TEST_F(Win32CaptionForm, ARightAlignedLabelShowsItsLastCharacter) {
   form.lblMatchCount.Visible(True);
   struct Case {
     Label& label;
@@ -231,6 +219,113 @@ TEST(Win32Captions, ARightAlignedLabelShowsItsLastCharacter) {
     EXPECT_EQ(bottom, lowest) << what;
     EXPECT_GE(top, lowest - 2) << what << ": the last column with ink is not a full stop's";
   }
+}
+
+// The height of the font a window holds, and its face as asked and as drawn.
+struct HeldFace {
+  LONG height;
+  std::wstring asked;
+  Text drawn;
+};
+HeldFace FaceHeld(HWND hwnd) {
+  auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  LOGFONTW held{};
+  GetObjectW(font, sizeof held, &held);
+  return {-held.lfHeight, held.lfFaceName, FaceOf(font)};
+}
+
+// A caption that MS Sans Serif cannot fit is drawn in Microsoft Sans Serif at the largest size
+// that fits (here the size above it is too wide), in the control's own place; a caption that fits
+// again has MS Sans Serif back.
+TEST_F(Win32CaptionForm, ACaptionTheFaceCannotFitIsDrawnInMicrosoftSansSerif) {
+  struct Case {
+    Control& control;
+    const char16_t* caption;
+    const char16_t* before;
+  };
+  for (const Case& c : {
+           Case{form.obDisplayFileNames_NoMatch, u"Only When a Match is Not Found Anywhere At All",
+                u"Only When a Match is Not Found"},
+           Case{form.cmdGenerateOutputFile, u"Generate a New File Name", u"Generate File Name"},
+           Case{form.cbCaseSensitive, u"Perform a Case Sensitive Search Every Single Time",
+                u"Perform a Case Sensitive Search"},
+           Case{form.lblSelectedFileCount,
+                u"2147483647 files will be searched, one after the other, in their order.", u""},
+       }) {
+    auto caption = [&](const char16_t* text) {
+      if (auto* option = dynamic_cast<OptionButton*>(&c.control)) option->Caption(text);
+      if (auto* check = dynamic_cast<CheckBox*>(&c.control)) check->Caption(text);
+      if (auto* button = dynamic_cast<CommandButton*>(&c.control)) button->Caption(text);
+      if (auto* label = dynamic_cast<Label*>(&c.control)) label->Caption(text);
+    };
+    HWND hwnd = desktop.WindowOf(form).WindowOf(c.control);
+    caption(c.caption);
+    HeldFace face = FaceHeld(hwnd);
+    EXPECT_EQ(face.asked, L"Microsoft Sans Serif") << c.control.Name();
+    EXPECT_EQ(Describe(Misfits(desktop.WindowOf(form), {&c.control})), "");
+    RECT r;
+    GetClientRect(hwnd, &r);
+    EXPECT_EQ(r.right, Pixels(c.control.Width())) << c.control.Name();
+    // One pixel larger would not fit.
+    LOGFONTW larger{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof larger,
+               &larger);
+    larger.lfHeight -= 1;
+    HFONT font = CreateFontIndirectW(&larger);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    EXPECT_EQ(Misfits(desktop.WindowOf(form), {&c.control}).size(), 1u) << c.control.Name();
+    c.control.SetFont(Font(c.control.FontOf()));
+    DeleteObject(font);
+    caption(c.before);
+    EXPECT_EQ(FaceHeld(hwnd).asked, L"MS Sans Serif") << c.control.Name();
+  }
+}
+
+// Both faces: every caption fits in the face its control holds (above), and every caption in
+// MS Sans Serif also fits in Microsoft Sans Serif at the size the window would choose for it,
+// which is the largest that fits. Which sizes those are depends on the faces the system has.
+TEST_F(Win32CaptionForm, EveryCaptionFitsInMicrosoftSansSerifAtTheSizeChosen) {
+  std::vector<const Control*> checked;
+  for (const Control* c : form.Controls()) {
+    HWND hwnd = desktop.WindowOf(form).WindowOf(*c);
+    if (!BindingOf(hwnd) || c->FontOf().name != u"MS Sans Serif" || c == &form.cmdTreeView)
+      continue;
+    std::wstring kind = ClassOf(hwnd);
+    if (TextOf(hwnd).empty() || (kind != L"Button" && kind != L"Static")) continue;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    // The room the window gives the caption.
+    Text caption = FromW(TextOf(hwnd).c_str(), TextOf(hwnd).size());
+    bool keys = kind == L"Button";
+    int room = r.right;
+    LONG type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+    if (kind == L"Button" && (type == BS_CHECKBOX || type == BS_RADIOBUTTON))
+      room = r.right - CaptionStart(hwnd);
+    else if (kind == L"Button" && type != BS_GROUPBOX)
+      room = r.right - 2 * GetSystemMetrics(SM_CXEDGE);
+    else if (kind == L"Button")
+      continue;  // the frame's rule depends on the font's height
+    else if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_RIGHT)
+      room = r.right - MulDiv(3, ScreenDpi(), 96);
+    HFONT font = FittingCaptionFont(c->FontOf(), caption, room, keys);
+    LOGFONTW chosen{};
+    GetObjectW(font, sizeof chosen, &chosen);
+    EXPECT_LE(CaptionWidth(font, caption, keys), room) << c->Name();
+    EXPECT_EQ(std::wstring(chosen.lfFaceName), L"Microsoft Sans Serif") << c->Name();
+    if (-chosen.lfHeight < MulDiv(975, ScreenDpi(), 7200)) {
+      chosen.lfHeight -= 1;
+      HFONT larger = CreateFontIndirectW(&chosen);
+      EXPECT_GT(CaptionWidth(larger, caption, keys), room) << c->Name();
+      DeleteObject(larger);
+    }
+    DeleteObject(font);
+    checked.push_back(c);
+  }
+  // Among them the three that the bitmap face of real Windows cannot fit.
+  for (const Control* c : {static_cast<const Control*>(&form.obDisplayFileNames_NoMatch),
+                           static_cast<const Control*>(&form.cmdGenerateOutputFile),
+                           static_cast<const Control*>(&form.obDisplayFileNames_Match)})
+    EXPECT_NE(std::find(checked.begin(), checked.end(), c), checked.end()) << c->Name();
 }
 
 TEST(Win32Captions, TheHeadingsAreBoldInTheFontTheyHold) {

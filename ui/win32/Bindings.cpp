@@ -65,6 +65,58 @@ Text FaceOf(HFONT font) {
   return FromW(face, static_cast<size_t>(std::max(length - 1, 0)));
 }
 
+int CaptionWidth(HFONT font, const Text& caption, bool accessKeys) {
+  Text shown;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (accessKeys && caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    shown += caption[i];
+  }
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  SIZE size{};
+  GetTextExtentPoint32W(screen, W(shown), static_cast<int>(shown.size()), &size);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return size.cx;
+}
+
+int CaptionStart(HWND toggle) {
+  RECT r;
+  GetClientRect(toggle, &r);
+  if (r.right <= 0 || r.bottom <= 0) return 0;
+  HDC screen = GetDC(toggle);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(toggle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  COLORREF background = GetPixel(dc, r.right - 1, 0);
+  auto inked = [&](int x) {
+    for (int y = 0; y < r.bottom; ++y)
+      if (GetPixel(dc, x, y) != background) return true;
+    return false;
+  };
+  int x = 0;
+  while (x < r.right && !inked(x)) ++x;  // up to the box
+  while (x < r.right && inked(x)) ++x;   // over it
+  while (x < r.right && !inked(x)) ++x;  // over the gap
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(toggle, screen);
+  return x;
+}
+
+HFONT FittingCaptionFont(const Font& f, const Text& caption, int room, bool accessKeys) {
+  Font trueType{u"Microsoft Sans Serif", f.size, f.bold};
+  for (int pixels = MulDiv(static_cast<int>(f.size * 100 + 0.5), ScreenDpi(), 7200); pixels > 1;
+       --pixels) {
+    HFONT font = CreateFontOfHeight(trueType, pixels);
+    if (CaptionWidth(font, caption, accessKeys) <= room) return font;
+    DeleteObject(font);
+  }
+  return CreateFontOfHeight(trueType, 1);
+}
+
 HFONT MakeFont(const Font& f) {
   int pixels = MulDiv(static_cast<int>(f.size * 100 + 0.5), ScreenDpi(), 7200);
   HFONT font = CreateFontOfHeight(f, pixels);
@@ -162,6 +214,8 @@ LRESULT CALLBACK ContainerSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARA
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+int RightLabelPadding() { return MulDiv(3, ScreenDpi(), 96); }
+
 // Draws a right-aligned label's caption a little before the window's right edge: the system
 // (Wine, and a plain Win32 program there alike) draws the last glyphs of a right-aligned static a
 // pixel or two past where it measured them, and the edge cut them off (the full stop of "1 file
@@ -182,7 +236,7 @@ LRESULT CALLBACK RightLabelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPAR
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
   SetBkMode(dc, TRANSPARENT);
   Text text = WindowText(hwnd);
-  r.right -= MulDiv(3, ScreenDpi(), 96);
+  r.right -= RightLabelPadding();
   DrawTextW(dc, W(text), static_cast<int>(text.size()), &r,
             DT_RIGHT | DT_NOPREFIX | DT_WORDBREAK | DT_NOCLIP);
   SelectObject(dc, old);
@@ -205,6 +259,7 @@ Binding::~Binding() {
     DestroyWindow(hwnd_);
   }
   if (font_) DeleteObject(font_);
+  if (fitted_) DeleteObject(fitted_);
   if (brush_) DeleteObject(brush_);
 }
 
@@ -222,8 +277,32 @@ void Binding::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWN
 
 void Binding::SetText(const Text& text) {
   if (WindowText(hwnd_) == text) return;
-  auto mirror = Mirror();
-  SetWindowTextW(hwnd_, W(text));
+  {
+    auto mirror = Mirror();
+    SetWindowTextW(hwnd_, W(text));
+  }
+  FitCaption();
+}
+
+// MS Sans Serif is a bitmap face, with no size between 8 and 10 points: where a caption is wider
+// than its room in it, the caption is drawn in Microsoft Sans Serif, the TrueType face of the
+// same design, at the largest size that fits. The control keeps its place.
+void Binding::FitCaption() {
+  int room = CaptionRoom();
+  if (room <= 0 || !font_ || control_->FontOf().name != u"MS Sans Serif") return;
+  Text caption = WindowText(hwnd_);
+  HFONT want = font_;
+  if (CaptionWidth(font_, caption, CaptionAccessKeys()) > room) {
+    HFONT fitting = FittingCaptionFont(control_->FontOf(), caption, room, CaptionAccessKeys());
+    if (fitted_) DeleteObject(fitted_);
+    want = fitted_ = fitting;
+  }
+  if (reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)) != want)
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(want), TRUE);
+  if (want == font_ && fitted_) {
+    DeleteObject(fitted_);
+    fitted_ = nullptr;
+  }
 }
 
 void Binding::Place() {
@@ -282,6 +361,7 @@ void Binding::Changed(Property property, int index) {
   switch (property) {
     case Property::Place:
       Place();
+      FitCaption();
       break;
     case Property::Visible:
       ShowWindow(hwnd_, control_->Visible() ? SW_SHOWNA : SW_HIDE);
@@ -292,8 +372,11 @@ void Binding::Changed(Property property, int index) {
     case Property::Font: {
       HFONT font = MakeFont(control_->FontOf());
       SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+      if (fitted_) DeleteObject(fitted_);
+      fitted_ = nullptr;
       if (font_) DeleteObject(font_);
       font_ = font;
+      FitCaption();
       break;
     }
     case Property::ToolTip:
@@ -328,6 +411,12 @@ class LabelBinding : public Binding {
   ~LabelBinding() override { RemoveWindowSubclass(hwnd_, RightLabelSubclass, 1); }
   void Sync(Property, int) override { SyncAll(); }
   void SyncAll() override { SetText(label_.Caption()); }
+  int CaptionRoom() const override {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r.right - (label_.TextAlignment() == Alignment::Right ? RightLabelPadding() : 0);
+  }
+  bool CaptionAccessKeys() const override { return false; }
 
  private:
   Label& label_;
@@ -346,6 +435,12 @@ class CommandButtonBinding : public Binding {
   }
   void Sync(Property, int) override { SyncAll(); }
   void SyncAll() override { SetText(button_.Caption()); }
+  // Inside the button's border.
+  int CaptionRoom() const override {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r.right - 2 * GetSystemMetrics(SM_CXEDGE);
+  }
 
  private:
   CommandButton& button_;
@@ -360,6 +455,18 @@ class FrameBinding : public Binding {
   ~FrameBinding() override { RemoveWindowSubclass(hwnd_, ContainerSubclass, 1); }
   void Sync(Property, int) override { SyncAll(); }
   void SyncAll() override { SetText(frame_.Caption()); }
+  // The caption starts after a short rule and ends before another.
+  int CaptionRoom() const override {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, HeldFont());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return r.right - 2 * metrics.tmHeight;
+  }
 
  private:
   Frame& frame_;
@@ -382,6 +489,12 @@ class ToggleBinding : public Binding {
   void SyncAll() override {
     SetText(toggle_.Caption());
     SendMessageW(hwnd_, BM_SETCHECK, toggle_.Value() ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  // After the box and the gap behind it.
+  int CaptionRoom() const override {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r.right - CaptionStart(hwnd_);
   }
 
  private:

@@ -43,15 +43,23 @@ class Binding : public ControlBinding {
  protected:
   // The window's height beyond the control's (a combo box's drop-down list).
   virtual int ExtraHeight() const { return 0; }
+  // The pixels a caption has in the window, or -1 for a control that shows none; and whether an
+  // ampersand in it marks an access key.
+  virtual int CaptionRoom() const { return -1; }
+  virtual bool CaptionAccessKeys() const { return true; }
   void SetText(const Text& text);
+  // The font the window holds: the control's, or the one that fits its caption.
+  HFONT HeldFont() const { return fitted_ ? fitted_ : font_; }
 
   HWND hwnd_ = nullptr;
 
  private:
   void Place();
   void ToolTip();
+  void FitCaption();
   POINT origin_{0, 0};
   HFONT font_ = nullptr;
+  HFONT fitted_ = nullptr;
   HBRUSH brush_ = nullptr;
 };
 

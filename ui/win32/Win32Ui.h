@@ -50,6 +50,16 @@ int Pixels(Long twips);
 HFONT MakeFont(const Font& font);
 // The face the system draws a font with (the stand-in's, where it lacks the one asked for).
 Text FaceOf(HFONT font);
+// The width of a caption drawn in the font; with accessKeys, an ampersand that marks an access
+// key is not drawn.
+int CaptionWidth(HFONT font, const Text& caption, bool accessKeys);
+// Where the caption of a check box or an option button starts, as the window draws itself: the
+// first column with ink after its box and the gap behind it.
+int CaptionStart(HWND toggle);
+// The font of MS Sans Serif's design that fits a caption which MS Sans Serif cannot fit in its
+// room: the TrueType Microsoft Sans Serif at the largest size, up to the font's own, at which
+// the caption's width is at most room (at 1 pixel if none is).
+HFONT FittingCaptionFont(const Font& font, const Text& caption, int room, bool accessKeys);
 
 // The window classes of the backend: forms, the pages of a tab container, picture buttons.
 extern const wchar_t kFormClass[];
