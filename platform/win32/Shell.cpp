@@ -202,7 +202,9 @@ bool RunsWhenOpened(const Text& file) {
   // stream would do when opened depends on more than its name; it is taken to run.
   const Text full = win32::FullName(file);
   if (win32::NamesStream(full)) return true;
-  const Text type = TypeOf(win32::LeafOf(full));
+  // A device's name (con.bat is \\.\con) keeps the type it is given too.
+  const Text type = TypeOf(win32::LeafOf(full)), given = TypeOf(win32::LeafOf(file));
+  if (!given.empty() && given != type && TypeRuns(given)) return true;
   if (!type.empty()) return TypeRuns(type);
   // A name without a type that stands for no file is completed by the shell.
   if (Exists(full)) return false;
@@ -218,7 +220,9 @@ bool ReadAsCommands(const Text& file) {
   // A name without a type is written as it stands, whatever the shell would complete it to; a
   // stream is never written.
   const Text full = win32::FullName(file);
-  return win32::NamesStream(full) || (!TypeOf(win32::LeafOf(full)).empty() && RunsWhenOpened(file));
+  if (win32::NamesStream(full)) return true;
+  const bool typed = !TypeOf(win32::LeafOf(full)).empty() || !TypeOf(win32::LeafOf(file)).empty();
+  return typed && RunsWhenOpened(file);
 }
 
 Shell& TheShell() {

@@ -88,6 +88,7 @@ TEST(ResultsFileNames, ABatchFileIsRefusedHoweverItsNameIsSpelled) {
       u"evil.bat\\x\\..", u"Start Menu\\Programs\\Startup\\x.bat\\.",
       u"evil.txt:x.bat",  u"evil.txt:x",
       u"evil.txt::$DATA", u"sub:x.bat:$DATA",
+      u"con.bat",         u"NUL.cmd",
   };
   for (const char16_t* leaf : hostile) {
     const Text name = base + leaf;
