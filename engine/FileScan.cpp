@@ -1,5 +1,6 @@
 #include "engine/FileScan.h"
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -53,13 +54,38 @@ class FileTally : public LineCounts {
     Add(count, Number(line.number), line.bytes);
   }
   void Add(const LineCount& count, Long number, std::string_view text) {
+    Hand();
     if (Writes(count)) sink_.Qualified(number, text);
     Total(count);
+  }
+  // A qualifying line whose result line is made, CR LF included: gathered with the made lines
+  // just before it in the same bytes, and handed over with them.
+  void AddMade(const LineCount& count, std::string_view resultLine) {
+    if (Writes(count)) {
+      if (made_.data() + made_.size() != resultLine.data()) Hand();
+      made_ = std::string_view(made_.empty() ? resultLine.data() : made_.data(),
+                               made_.size() + resultLine.size());
+    }
+    try {
+      Total(count);
+    } catch (...) {
+      Hand();
+      throw;
+    }
+  }
+  // Hands over the made lines gathered: before anything else reaches the sink, and before the
+  // bytes they lie in go.
+  void Hand() {
+    if (made_.empty()) return;
+    const std::string_view lines = made_;
+    made_ = {};
+    sink_.Made(lines);
   }
   void Began(const Line& line, const LineCount& count) override {
     Begin(count, Number(line.number), line.bytes);
   }
   void Begin(const LineCount& count, Long number, std::string_view bytes) {
+    Hand();
     writing_ = Writes(count);
     if (writing_) sink_.Began(number, bytes);
   }
@@ -99,7 +125,8 @@ class FileTally : public LineCounts {
   bool& any_;
   const ScanSettings& settings_;
   QualifiedLines& sink_;
-  bool writing_ = false;  // the line in pieces goes to the sink
+  bool writing_ = false;   // the line in pieces goes to the sink
+  std::string_view made_;  // made lines gathered, not yet handed over
 };
 
 // One part of a file that is searched in parts: what its thread finds, handed to the run in
@@ -115,9 +142,10 @@ struct PartBatch {
     LineCount count;
     std::int64_t number;  // in the part, counted from 1, when the run needs it
     std::size_t end;      // where the event's bytes end in text
+    bool made = false;    // a line whose bytes are its result line, CR LF included
   };
   std::vector<Event> events;
-  std::string text;  // the bytes of the events, one after another
+  std::string text;  // the bytes of the events, one after another (a made line's with its CR LF)
   // In the last batch of a part: the line ends the part held (when counted) and what ended
   // its search early.
   std::int64_t lineEnds = 0;
@@ -128,8 +156,8 @@ struct PartBatch {
 
 // What the parts may hold at once before their threads wait for the run, and what one batch
 // gathers before it is handed over.
-constexpr std::size_t kPartsHeld = 8 << 20;
-constexpr std::size_t kPartBatch = 64 << 10;
+constexpr std::size_t kPartsHeld = 4 << 20;
+constexpr std::size_t kPartBatch = 256 << 10;
 
 struct StopRecording {};
 
@@ -207,27 +235,13 @@ class PartScan {
       std::optional<RuntimeError> error;
       std::int64_t lineEnds = 0;
       while (std::optional<PartBatch> batch = replay_.Take(k)) {
-        std::size_t from = 0;
-        for (const PartBatch::Event& e : batch->events) {
-          const std::string_view bytes = std::string_view(batch->text).substr(from, e.end - from);
-          from = e.end;
-          switch (e.kind) {
-            case PartBatch::Event::Kind::Line:
-            case PartBatch::Event::Kind::Began:
-              if (counted_ && tally.offset + e.number > limit) Raise(Err::Overflow);
-              if (e.kind == PartBatch::Event::Kind::Line)
-                tally.Add(e.count, tally.Number(e.number), bytes);
-              else
-                tally.Begin(e.count, tally.Number(e.number), bytes);
-              break;
-            case PartBatch::Event::Kind::Piece:
-              tally.Piece(bytes);
-              break;
-            case PartBatch::Event::Kind::Ended:
-              tally.Ended(e.count);
-              break;
-          }
+        try {
+          Add(*batch, tally, limit);
+        } catch (...) {
+          tally.Hand();  // the lines before the error are written
+          throw;
         }
+        tally.Hand();
         lineEnds = batch->lineEnds;
         error = std::move(batch->error);
       }
@@ -239,6 +253,32 @@ class PartScan {
   }
 
  private:
+  void Add(const PartBatch& batch, FileTally& tally, std::int64_t limit) {
+    std::size_t from = 0;
+    for (const PartBatch::Event& e : batch.events) {
+      const std::string_view bytes = std::string_view(batch.text).substr(from, e.end - from);
+      from = e.end;
+      switch (e.kind) {
+        case PartBatch::Event::Kind::Line:
+        case PartBatch::Event::Kind::Began:
+          if (counted_ && tally.offset + e.number > limit) Raise(Err::Overflow);
+          if (e.made)
+            tally.AddMade(e.count, bytes);
+          else if (e.kind == PartBatch::Event::Kind::Line)
+            tally.Add(e.count, tally.Number(e.number), bytes);
+          else
+            tally.Begin(e.count, tally.Number(e.number), bytes);
+          break;
+        case PartBatch::Event::Kind::Piece:
+          tally.Piece(bytes);
+          break;
+        case PartBatch::Event::Kind::Ended:
+          tally.Ended(e.count);
+          break;
+      }
+    }
+  }
+
   void Stop() {
     replay_.Stop();
     for (std::thread& worker : workers_) worker.join();
@@ -249,8 +289,19 @@ class PartScan {
    public:
     Recorder(PartScan& scan, std::size_t k) : scan_(scan), k_(k) {}
     void Counted(const Line& line, const LineCount& count) override {
-      const bool text = count.Qualifies(scan_.settings_.rules) && scan_.settings_.wantText;
-      Record(PartBatch::Event::Kind::Line, count, line.number, text ? line.bytes : "");
+      const ScanSettings& settings = scan_.settings_;
+      const bool text = count.Qualifies(settings.rules) && settings.wantText;
+      // Without numbers a result line is its text: made here, on the part's thread, the run
+      // writes it with its neighbours as they stand.
+      if (text && !settings.numbered && !line.bytes.empty()) {
+        batch_.text.append(line.bytes);
+        batch_.text.append("\r\n");
+        batch_.events.push_back(
+            {PartBatch::Event::Kind::Line, count, line.number, batch_.text.size(), true});
+        HandWhenFull();
+      } else {
+        Record(PartBatch::Event::Kind::Line, count, line.number, text ? line.bytes : "");
+      }
       Stop(count);
     }
     void Began(const Line& line, const LineCount& count) override {
@@ -272,6 +323,9 @@ class PartScan {
                 std::string_view bytes) {
       batch_.text.append(bytes);
       batch_.events.push_back({kind, count, number, batch_.text.size()});
+      HandWhenFull();
+    }
+    void HandWhenFull() {
       if (batch_.text.size() + batch_.events.size() * sizeof(PartBatch::Event) >= kPartBatch)
         Hand(false);
     }
@@ -329,6 +383,14 @@ class PartScan {
 };
 
 }  // namespace
+
+void QualifiedLines::Made(std::string_view resultLines) {
+  for (std::size_t at = 0; at < resultLines.size();) {
+    const std::size_t end = std::min(resultLines.find("\r\n", at), resultLines.size());
+    Qualified(0, resultLines.substr(at, end - at));
+    at = end + 2;
+  }
+}
 
 ScanSettings ScanSettings::Of(const clsBehavior& behavior) {
   ScanSettings s;

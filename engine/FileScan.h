@@ -29,6 +29,10 @@ class QualifiedLines {
   virtual void Began(Long number, std::string_view bytes) = 0;
   virtual void More(std::string_view bytes) = 0;
   virtual void Ended() = 0;
+  // Qualifying lines whose result lines are made already (their text, without numbers), one
+  // after another, each ended by CR LF: many at once, as one batch of output. By default they
+  // go to Qualified one by one.
+  virtual void Made(std::string_view resultLines);
 };
 
 class FileScan {

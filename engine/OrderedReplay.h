@@ -8,7 +8,8 @@
 // workers' waiting.
 //
 // Workers hand over whole batches and the run takes them whole: one lock per batch, not per
-// line, and a thread is woken only when it waits for what was just handed over.
+// line, and a thread is woken only when it waits for what was just handed over, or, for workers
+// held back by the cap, once half of it is free again.
 //
 // A slot is three words and a flag, all zero at first: a very long list costs one zeroed block
 // at the start, not a container per index. A batch's node is made by the worker that hands it
@@ -113,7 +114,9 @@ class OrderedReplay {
     // allocations at the allocator's lock.
     node->next = spare_;
     spare_ = node;
-    if (workersWait_ && (held_ <= cap_ || slot.held <= cap_)) room_.notify_all();
+    // Workers held back are woken once half the cap is free, not at every batch taken, and
+    // the worker of this slot at once when the run has taken all it had.
+    if (workersWait_ && (held_ <= cap_ / 2 || !slot.first)) room_.notify_all();
     return batch;
   }
 

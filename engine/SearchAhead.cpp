@@ -18,9 +18,7 @@ namespace {
 // are viewed, so one record is bounded too.
 constexpr std::size_t kBufferedLimit = 32 << 20;
 
-std::size_t SizeOf(const FileRecord& r) {
-  return r.lines.size() + r.ends.size() * sizeof(std::size_t) + sizeof r;
-}
+std::size_t SizeOf(const FileRecord& r) { return r.lines.size() + sizeof r; }
 
 // The same file, by identity (its device and number), however the names are spelled. The
 // results file grows while the files are searched ahead: what it is must not depend on its size.
@@ -31,14 +29,15 @@ class Recorder : public QualifiedLines {
   Recorder(FileRecord& record, const ScanSettings& settings)
       : record_(record), settings_(settings) {}
   void Qualified(Long number, std::string_view line) override {
+    const std::size_t before = record_.lines.size();
     AppendResultLine(record_.lines, number, line, settings_.numbered, settings_.wantText);
-    record_.ends.push_back(record_.lines.size());
+    if (record_.lines.size() > before) record_.lines += "\r\n";
   }
   void Began(Long number, std::string_view bytes) override {
     AppendResultLine(record_.lines, number, bytes, settings_.numbered, settings_.wantText);
   }
   void More(std::string_view bytes) override { record_.lines.append(bytes); }
-  void Ended() override { record_.ends.push_back(record_.lines.size()); }
+  void Ended() override { record_.lines += "\r\n"; }
 
  private:
   FileRecord& record_;

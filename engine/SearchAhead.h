@@ -23,8 +23,9 @@ struct FileRecord {
   // Binary: a file reached through a folder that is left out (nothing of it is shown).
   enum class Kind { InTurn, OpenFailed, Searched, Binary };
   Kind kind = Kind::InTurn;
-  std::string lines;              // the result lines (AppendResultLine), one after another
-  std::vector<std::size_t> ends;  // where each of them ends in lines
+  // The result lines (AppendResultLine), one after another, each ended by CR LF (an empty one
+  // gives nothing): the run writes them at once.
+  std::string lines;
   Integer total = 0;
   bool anyQualified = false;
   std::optional<RuntimeError> error;  // what the open or the scan ended with

@@ -165,6 +165,13 @@ void SearchRun::WriteLine(std::string_view resultLine) {
   EndLine();
 }
 
+void SearchRun::WriteLines(std::string_view resultLines) {
+  if (resultLines.empty()) return;
+  boxFailed_ = fileFailed_ = false;
+  boxCarry_.clear();
+  Send(resultLines, true);
+}
+
 void SearchRun::BeginLine(Long number, std::string_view bytes) {
   boxFailed_ = fileFailed_ = false;
   boxCarry_.clear();

@@ -60,6 +60,9 @@ class SearchRun {
   // A result line made by AppendResultLine, with CR LF: up to a piece long in one change of the
   // box and one write, a longer one in pieces.
   void WriteLine(std::string_view resultLine);
+  // Whole result lines, each with its CR LF, at once: one change of the box and one write. A
+  // failure of the box skips the file for all of them.
+  void WriteLines(std::string_view resultLines);
   // A result line whose text comes in pieces: its number and first bytes, the bytes that follow,
   // its end. Memory stays at a piece or two however long the line.
   void BeginLine(Long number, std::string_view bytes);
@@ -117,6 +120,10 @@ class FileSink : public QualifiedLines {
   }
   void More(std::string_view bytes) override { run_.MoreLine(bytes); }
   void Ended() override { run_.EndLine(); }
+  void Made(std::string_view resultLines) override {
+    if (names_ == DisplayFileNames_Match) run_.FileName();
+    run_.WriteLines(resultLines);
+  }
   // The same for a result line already made by AppendResultLine.
   void ResultLine(std::string_view resultLine) {
     if (names_ == DisplayFileNames_Match) run_.FileName();

@@ -111,11 +111,7 @@ Integer Replay(SearchRun& run, const FileRecord& record, bool throughFolder, boo
     return 0;
   }
   sink.Opened();
-  std::size_t from = 0;
-  for (std::size_t end : record.ends) {
-    sink.ResultLine(std::string_view(record.lines).substr(from, end - from));
-    from = end;
-  }
+  if (record.anyQualified) sink.Made(record.lines);
   if (record.error) {
     ReportFileError(behavior, *record.error);
     return record.total;

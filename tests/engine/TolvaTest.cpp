@@ -336,15 +336,18 @@ TEST_F(Tolva_, OutputReportsItsOwnFailures) {
   EXPECT_EQ(desktop.Texts()[0], "Output(): Error 52, Bad file name or number");
 }
 
+// A box that keeps each change apart.
+struct Counting : StringSink {
+  std::vector<Text> appended;
+  void AppendText(const Text& text) override {
+    appended.push_back(text);
+    StringSink::AppendText(text);
+  }
+};
+
 // The window's box changes once for every text written, its line end included.
 TEST_F(Tolva_, EachResultLineChangesTheBoxOnce) {
-  struct Counting : StringSink {
-    std::vector<Text> appended;
-    void AppendText(const Text& text) override {
-      appended.push_back(text);
-      StringSink::AppendText(text);
-    }
-  } counting;
+  Counting counting;
   AddFile("a.txt", "cat\r\nno\r\na cat\n");
   behavior.Target(u"cat");
   behavior.DisplayLineNumbers(True);
@@ -352,6 +355,44 @@ TEST_F(Tolva_, EachResultLineChangesTheBoxOnce) {
   EXPECT_EQ(Tolva(behavior, &counting), 2);
   EXPECT_EQ(counting.appended,
             (std::vector<Text>{dir.Name("a.txt") + u"\r\n", u"0001 cat\r\n", u"0003 a cat\r\n"}));
+}
+
+// What workers found goes to the box in batches of whole lines: a file searched ahead in one
+// change with its name apart, a file searched in parts in a few changes, each ending with a
+// line end, however many lines they hold.
+TEST_F(Tolva_, ResultLinesFoundOnWorkersReachTheBoxInBatchesOfWholeLines) {
+  std::string many, manyOut;
+  for (int i = 0; i < 5000; ++i) {
+    many += "cat " + std::to_string(i) + "\r\nno\r\n";
+    manyOut += "cat " + std::to_string(i) + "\r\n";
+  }
+  {  // searched ahead
+    Counting counting;
+    TheScanTuning().threads = 4;
+    AddFile("a.txt", "cat\r\nno\r\na cat\n");
+    AddFile("b.txt", "no\r\n");
+    AddFile("c.txt", "cat cat\r\n");
+    behavior.Target(u"cat");
+    behavior.DisplayFileNames(DisplayFileNames_Match);
+    EXPECT_EQ(Tolva(behavior, &counting), 4);
+    EXPECT_EQ(counting.appended,
+              (std::vector<Text>{dir.Name("a.txt") + u"\r\n", u"cat\r\na cat\r\n",
+                                 dir.Name("c.txt") + u"\r\n", u"cat cat\r\n"}));
+  }
+  {  // in parts
+    Reset();
+    Counting counting;
+    TheScanTuning().threads = 4;
+    TheScanTuning().mapFrom = 0;
+    TheScanTuning().splitFrom = 1 << 10;
+    AddFile("m.txt", many);
+    behavior.Target(u"cat");
+    EXPECT_EQ(Tolva(behavior, &counting), 5000);
+    EXPECT_EQ(ToUtf8(counting.GetText()), manyOut);
+    EXPECT_LE(counting.appended.size(), 8u);
+    for (const Text& change : counting.appended)
+      EXPECT_EQ(change.substr(change.size() - 2), u"\r\n");
+  }
 }
 
 TEST_F(Tolva_, BuildsTheNeedleOncePerRun) {
