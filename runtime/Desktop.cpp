@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/Text.h"
+#include "platform/Console.h"
 #include "runtime/Files.h"
 
 namespace {
@@ -46,8 +47,7 @@ MsgAnswer ConsoleDesktop::ShowMessage(const Text& prompt, MsgButtons buttons, Ms
     }
     flat += (prompt[i] == u'\r' || prompt[i] == u'\n') ? u' ' : prompt[i];
   }
-  std::string line = ToUtf8(title) + ": " + ToUtf8(flat) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::WriteStandardText(platform::StandardStream::Error, title + u": " + flat + u"\n");
   std::fflush(stderr);
   switch (buttons) {
     case MsgButtons::YesNo:

@@ -69,10 +69,18 @@ compare_tolvarun() {
     options accents.tlv False ' 4 ' True False ' 1 ' False accents.txt $'caf\xe9' True \
       a.txt sub/b.txt
     printf 'Tolva version = 1.01\r\nyes\r\n' >broken.tlv
+    # "Käse" in UTF-8 with a mark, in UTF-16 LE and BE with one, and in Windows-1252 and UTF-8
+    # lines of one file.
+    printf '\xef\xbb\xbfgr\xc3\xb6\xc3\x9fer K\xc3\xa4se\nnothing\n' >u8.txt
+    printf '\xff\xfeK\0\xe4\0s\0e\0\r\0\n\0\xa9\x03m\0e\0g\0a\0 \0k\0\xc4\0S\0E\0' >u16le.txt
+    printf '\xfe\xff\0K\0\xe4\0s\0e\0\r\0\n\x03\xa9\0m\0e\0g\0a\0 \0k\0\xc4\0S\0E' >u16be.txt
+    printf 'K\xe4se\rK\xc3\xa4se\r\n' >mixed.txt
+    options forms.tlv False ' 2 ' True True ' 1 ' False forms.txt $'k\xe4se' False \
+      u8.txt u16le.txt u16be.txt mixed.txt
   )
   cp -r "$work/linux/." "$work/windows/"
   local failed=0 search
-  for search in plain words accents broken; do
+  for search in plain words accents broken forms; do
     local status
     status=0
     # The C locale gives the Linux build the Windows-1252 code page too.
@@ -87,7 +95,7 @@ compare_tolvarun() {
   # Messages are text for a person: on Windows their lines end in CR LF, as text files do there.
   sed -i 's/\r$//' "$work/windows/"*.err
   if diff -r "$work/linux" "$work/windows" >"$work/diff.txt"; then
-    echo "tolvarun.exe gives the same bytes as tolvarun for 4 searches"
+    echo "tolvarun.exe gives the same bytes as tolvarun for 5 searches"
   else
     echo "tolvarun.exe and tolvarun differ:" >&2
     cat "$work/diff.txt" >&2
@@ -97,6 +105,31 @@ compare_tolvarun() {
   return $failed
 }
 compare_tolvarun
+
+# On a console tolvarun.exe writes its lines and messages as wide text, which the console shows
+# as they are (here a terminal of Wine's, in UTF-8); redirected, it writes the line's bytes.
+console_tolvarun() {
+  local winexe="$WIN_BUILD/bin/tolvarun.exe" work failed=0
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-console.XXXXXX")
+  printf 'gr\xf6\xdfer K\xe4se\r\nnothing\r\n' >"$work/a.txt"
+  printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nk\xe4se\r\nFalse\r\na.txt\r\n' \
+    >"$work/s.tlv"
+  (cd "$work" && script -qec "$WINE $winexe s.tlv" /dev/null >console.out 2>&1) || true
+  (cd "$work" && "$WINE" "$winexe" s.tlv >redirected.out 2>/dev/null) || true
+  # The terminal's own escapes and line ends aside.
+  if [ "$(sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/console.out" | tr -d '\r')" != \
+    "$(printf 'gr\xc3\xb6\xc3\x9fer K\xc3\xa4se\n1 match found')" ] ||
+    [ "$(cat "$work/redirected.out")" != "$(printf 'gr\xf6\xdfer K\xe4se\r')" ]; then
+    echo "tolvarun.exe on a console and redirected:" >&2
+    od -c "$work/console.out" "$work/redirected.out" >&2
+    failed=1
+  else
+    echo "tolvarun.exe writes wide text on a console and the line's bytes when redirected"
+  fi
+  rm -rf "$work"
+  return $failed
+}
+console_tolvarun
 
 # Saved searches whose results file would run a program, however its name is spelled, with Open
 # After Searching set: tolvarun.exe refuses the file before writing it, says so, writes nothing,

@@ -4,22 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
-// shellapi.h builds on the types of windows.h.
-#include <shellapi.h>
-#endif
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "common/TextForm.h"
 #include "common/TextSink.h"
 #include "engine/SearchRun.h"
 #include "engine/basTolva.h"
 #include "engine/clsBehavior.h"
 #include "options/basLoadOptions.h"
+#include "platform/Console.h"
 #include "platform/System.h"
 #include "runtime/Desktop.h"
 #include "runtime/TrappedError.h"
@@ -41,21 +35,31 @@ const char kUsage[] =
     "Exit status: 0 when no error was reported, 1 when one was, 2 for a usage error.\n";
 
 // Standard output as the results box. It can only grow, so a text that is set is written after
-// what is there; what it holds cannot be read back.
+// what is there; what it holds cannot be read back. Redirected, it takes the result lines' bytes
+// as they are; a console takes their text.
 class StandardOutput : public TextSink {
  public:
   Text GetText() const override { return {}; }
   void SetText(const Text& text) override { Write(text); }
   void AppendText(const Text& text) override { Write(text); }
-  void AppendLine(std::string_view bytes, bool) override {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  void AppendLine(std::string_view bytes, bool utf8) override {
+    if (console_)
+      platform::WriteConsoleText(platform::StandardStream::Output,
+                                 utf8 ? FromUtf8(bytes) : DecodeAnsi(bytes));
+    else
+      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   }
 
  private:
-  static void Write(const Text& text) {
+  void Write(const Text& text) {
+    if (console_) {
+      platform::WriteConsoleText(platform::StandardStream::Output, text);
+      return;
+    }
     std::string bytes = ToCodePageOrUtf8(text);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   }
+  const bool console_ = platform::IsConsole(platform::StandardStream::Output);
 };
 
 // The terminal's desktop, which puts out the results written so far before each message, so
@@ -70,25 +74,6 @@ class RunnerDesktop : public ConsoleDesktop {
   }
 };
 
-// The argument at position i. On Windows it is taken from the wide command line, split as the C
-// runtime splits it, so that a name outside the ANSI code page (Ω-Suche.tlv) arrives intact: the
-// 8-bit argv holds a "?" in its place.
-Text ArgumentText(char** argv, int i) {
-#ifdef _WIN32
-  int count = 0;
-  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    Text text;
-    const bool there = i < count;
-    if (there) text.assign(wide[i], wide[i] + wcslen(wide[i]));
-    LocalFree(wide);
-    if (there) return text;
-  }
-  return FromCodePage(argv[i]);
-#else
-  return FromUtf8(argv[i]);
-#endif
-}
-
 int Run(const Text& optionsFile, RunnerDesktop& desktop) {
   clsBehavior behavior;
   LoadOptions(optionsFile, behavior);
@@ -100,8 +85,7 @@ int Run(const Text& optionsFile, RunnerDesktop& desktop) {
     Integer count = Tolva(run);
     std::fflush(stdout);
     ShowResultsFile(behavior, run.Results());
-    std::string line = ToUtf8(MatchCountText(count)) + "\n";
-    std::fputs(line.c_str(), stderr);
+    platform::WriteStandardText(platform::StandardStream::Error, MatchCountText(count) + u"\n");
   } catch (const RuntimeError& e) {
     ReportError(u"tolvarun()", e);
   }
@@ -116,9 +100,7 @@ int main(int argc, char** argv) {
   platform::InstallSystemText();
   platform::RememberArguments(argc, argv);
   gVersion = ProgramVersion();
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);  // the results' CR LF stay as they are
-#endif
+  platform::SetBinaryOutput();  // the results' CR LF stay as they are
   std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
 
   int first = 1;
@@ -136,7 +118,7 @@ int main(int argc, char** argv) {
   SetDesktop(&desktop);
   int status = kErrorReported;
   try {
-    status = Run(ArgumentText(argv, first), desktop);
+    status = Run(platform::ProgramArgument(argv, first), desktop);
   } catch (const ProgramEnded&) {
     status = kErrorReported;
   } catch (...) {
