@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -25,8 +26,9 @@ struct FolderItem {
 };
 
 // Calls found for every item below folder, in order, on the calling thread; stops early, with
-// false, when found returns false.
-bool WalkFolder(const Text& folder, const std::function<bool(FolderItem)>& found);
+// false, when found returns false. helpers: threads that list folders ahead of the walk.
+bool WalkFolder(const Text& folder, const std::function<bool(FolderItem)>& found,
+                unsigned helpers = 0);
 
 // Whether a file reached through a folder is left out as binary: the start of its first block
 // holds a NUL byte and it does not begin with a UTF-16 byte-order mark.
@@ -34,6 +36,10 @@ bool IsBinaryStart(std::string_view firstBlock);
 // The same for an open file, looked at from its start; the file is left where it was (at its
 // start). A file whose start cannot be read is not binary: its scan meets the failure.
 bool IsBinaryFile(SystemFile& file);
+// The same for a file about to be read from its start, without reading its first block twice:
+// file becomes one that hands the bytes already read to its reader first. For one file at a time
+// on a thread.
+bool IsBinaryStartOf(std::unique_ptr<SystemFile>& file);
 
 // The items of one folder entry, walked on a thread of its own while the run takes them.
 class FolderFeed {

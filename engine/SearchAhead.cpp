@@ -110,7 +110,7 @@ FileRecord SearchAhead::Search(std::size_t i) const {
     if (file->Length() >= TheScanTuning().mapFrom ||
         (!resultsFile_.empty() && SameFile(names_[i], resultsFile_)))
       return record;  // in turn
-    if (throughFolder_ && IsBinaryFile(*file)) {
+    if (throughFolder_ && IsBinaryStartOf(file)) {
       record.kind = FileRecord::Kind::Binary;
       return record;
     }
