@@ -59,21 +59,24 @@ void RememberArguments(int, char**) {}
 
 namespace {
 
-void CopyRecord(const WIN32_FIND_DATAA& record, FindData& data) {
+// The name as the ANSI function gives it: in the code page, where a character the code page
+// lacks is "?".
+void CopyRecord(const WIN32_FIND_DATAW& record, FindData& data) {
   data.attributes = record.dwFileAttributes;
   data.fileName.fill(u'\0');
-  const std::size_t length = strnlen(record.cFileName, sizeof record.cFileName);
-  Text name = FromCodePage(std::string_view(record.cFileName, length));
+  const std::size_t length = wcsnlen(record.cFileName, MAX_PATH);
+  Text name = FromCodePage(ToCodePage(win32::FromWide(record.cFileName, length)));
   std::copy_n(name.begin(), std::min(name.size(), data.fileName.size() - 1), data.fileName.begin());
 }
 
 }  // namespace
 
+// The wide functions, which take names longer than MAX_PATH where the ANSI ones do not, with the
+// pattern and the names passed through the code page as the ANSI ones pass them.
 FindHandle FindFirstEntry(const Text& pattern, FindData& data) {
   if (pattern.empty() || pattern.find(u'\0') != Text::npos) return kInvalidFindHandle;
-  std::string bytes = win32::Ansi(pattern);
-  WIN32_FIND_DATAA record{};
-  HANDLE h = FindFirstFileA(bytes.c_str(), &record);
+  WIN32_FIND_DATAW record{};
+  HANDLE h = FindFirstFileW(win32::Wide(FromCodePage(win32::Ansi(pattern))).c_str(), &record);
   if (h == INVALID_HANDLE_VALUE) return kInvalidFindHandle;
   CopyRecord(record, data);
   return reinterpret_cast<FindHandle>(h);
@@ -81,8 +84,8 @@ FindHandle FindFirstEntry(const Text& pattern, FindData& data) {
 
 bool FindNextEntry(FindHandle handle, FindData& data) {
   if (handle == kInvalidFindHandle) return false;
-  WIN32_FIND_DATAA record{};
-  if (!FindNextFileA(reinterpret_cast<HANDLE>(handle), &record)) return false;
+  WIN32_FIND_DATAW record{};
+  if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &record)) return false;
   CopyRecord(record, data);
   return true;
 }

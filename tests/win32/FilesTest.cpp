@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -8,6 +9,9 @@
 #include "engine/basTolva.h"
 #include "engine/clsBehavior.h"
 #include "options/basLoadOptions.h"
+#include "options/basSaveOptions.h"
+#include "platform/FileSystem.h"
+#include "platform/System.h"
 #include "runtime/Files.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/win32/Win32Support.h"
@@ -119,4 +123,56 @@ TEST(WindowsFiles, NamesOutsideTheCodePageAreSearchedAndLoaded) {
   LoadOptions(folder + u"\u03a9-Suche.tlv", loaded);
   EXPECT_EQ(loaded.Target(), u"loaded");
   EXPECT_EQ(loaded.Files(), std::vector<Text>{u"C:\\a.txt"});
+}
+
+// Names longer than MAX_PATH (260 characters) work in every file call: a folder 300 characters
+// deep holds the searched file, the results file and the options file; they are written, read,
+// searched, listed, measured and deleted there.
+TEST(WindowsFiles, NamesLongerThanMaxPathWorkInEveryFileCall) {
+  TempDir dir;
+  Text folder = FromCodePage(dir.Str(""));
+  while (folder.size() < 300) folder += u"\\a folder with a long name";
+  ASSERT_TRUE(platform::MakeDirectories(folder));
+  folder += u"\\";
+  const Text searched = folder + u"searched.txt", results = folder + u"results.txt",
+             options = folder + u"search.tlv";
+  ASSERT_GT(searched.size(), 300u);
+
+  FileOpen(1, searched, OpenMode::Output);
+  FilePrintLine(1, u"one needle");
+  FilePrintLine(1, u"two");
+  FileClose(1);
+  EXPECT_EQ(FileLen(searched), 17);
+  FileOpen(1, searched, OpenMode::Input);
+  EXPECT_EQ(FileReadChar(1), u'o');
+  FileClose(1);
+
+  clsBehavior b;
+  b.Target(u"needle");
+  b.DisplayFileNames(DisplayFileNames_Always);
+  b.DisplayLineOfText(True);
+  b.OutputToForm(True);
+  b.OutputToFile(True);
+  b.OutputFile(results);
+  b.FileAdd(searched);
+  SaveOptions(options, b);
+  clsBehavior loaded;
+  LoadOptions(options, loaded);
+  EXPECT_EQ(loaded.Files(), std::vector<Text>{searched});
+  StringSink shown;
+  EXPECT_EQ(Tolva(loaded, &shown), 1);
+  EXPECT_EQ(shown.GetText(), searched + u"\r\none needle\r\n");
+  EXPECT_EQ(platform::ReadWholeFile(results), ToCodePage(searched) + "\r\none needle\r\n");
+
+  EXPECT_TRUE(platform::OrdinaryFileExists(searched));
+  platform::FindData found;
+  std::vector<Text> names;
+  platform::Listing listing(folder + u"*.*", found);
+  for (bool more = listing.IsOpen(); more; more = listing.Next(found))
+    names.push_back(Text(found.fileName.data()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<Text>{u".", u"..", u"results.txt", u"search.tlv", u"searched.txt"}));
+  FileKill(results);
+  EXPECT_FALSE(platform::NameTaken(results));
 }
