@@ -7,6 +7,8 @@
 #   tiny     300,000 files of 40-400 bytes, against rg walking their directory
 #   linux    the Linux 6.1 source (LINUX_TREE) for "errno", against rg walking it
 #            (apt-get install linux-source-6.1, then unpack /usr/src/linux-source-6.1.tar.xz)
+#   folders  TREE and LINUX_TREE each as the one folder entry of an options file, for "errno",
+#            against rg --no-ignore walking it: both leave out hidden files, binary ones and links
 #   dense    a 17 MB file of 290,000 lines, 25,844 with "Tolva" as the search writes it
 #   wide     1 GiB of 32,000 lines of 33 KB, every one with the text: 1 GiB of output
 #   long     512 MiB of 100 KB-1 MB lines, 58 matching (35 MB out), and a search text it lacks
@@ -22,8 +24,9 @@
 #            the command line, since it empties the cache of everything else on the machine)
 #   wine     the Windows build under Wine against the Linux build: 1 GiB with and without
 #            matches, and the 30,000 files
-# A tree's entries are its files in lists of up to 32,767 (tolvarun runs once per list, and the
-# times are summed) until a folder can be an entry of its own.
+# In the tree, tiny and linux rows a tree's entries are its files (rg's, hidden ones too) in lists
+# of up to 32,767 (tolvarun runs once per list, and the times are summed); in the folders rows the
+# tree is one folder entry.
 # The floors do only the work that cannot be avoided: floor_scan views one file through its
 # memory map and runs memchr for a byte it lacks over every window on every allowed processor;
 # floor_files opens, reads and closes each listed file on every allowed processor.
@@ -50,7 +53,7 @@ cpus=${CPUS:-0-$((processors < 8 ? processors - 1 : 7))}
 out=$corpus/out
 workloads=("$@")
 [ ${#workloads[@]} -gt 0 ] ||
-  workloads=(small tree tiny linux dense wide long big huge utf8 utf16 scaling wine)
+  workloads=(small tree tiny linux folders dense wide long big huge utf8 utf16 scaling wine)
 [ "$runs" -ge 7 ] || { echo "compare.sh: RUNS must be 7 or more" >&2; exit 2; }
 
 for tool in rg grep taskset iconv /usr/bin/time; do
@@ -148,6 +151,7 @@ target() {
 # What one round of a tool runs; the variables of the row say on what.
 #   tolva, tolva2  tolvarun on each of $tlvs ($tlvs2), under $locale ($locale2)
 #   rg, rgj1, rgmap  rg -F (-j1, --no-mmap) on $what    rgdir  rg -uu -F walking $dirs
+#   rgni  rg --no-ignore -F walking $dirs
 #   grep  grep -F on $what    grepdir  grep -rF on $dirs    floor  the floor: $floor
 #   wine  tolvarun.exe on each of $wintlvs under Wine
 pin=()
@@ -163,6 +167,7 @@ invoke() {
     rgj1) LC_ALL=$locale "${time[@]}" "${pin[@]}" rg -j1 -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
     rgmap) LC_ALL=$locale "${time[@]}" "${pin[@]}" rg --no-mmap -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
     rgdir) LC_ALL=$locale "${time[@]}" "${pin[@]}" rg -uu -F "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
+    rgni) LC_ALL=$locale "${time[@]}" "${pin[@]}" rg --no-ignore -F "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
     grep) LC_ALL=$locale "${time[@]}" "${pin[@]}" grep -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
     grepdir) LC_ALL=$locale "${time[@]}" "${pin[@]}" grep -rF "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
     floor) "${time[@]}" "${pin[@]}" "${floor[@]}" ;;
@@ -172,6 +177,7 @@ label() {
   case $1 in
     tolva) echo "${label1:-tolvarun}" ;; tolva2) echo "$label2" ;; rgj1) echo "rg -j1" ;;
     rgmap) echo "rg --no-mmap" ;; rgdir) echo "rg walking the dir" ;;
+    rgni) echo "rg --no-ignore walking it" ;;
     grepdir) echo "grep -r on the dir" ;; wine) echo "tolvarun.exe (Wine)" ;;
     floor) echo "floor (${floor[0]##*/})" ;; *) echo "$1" ;;
   esac
@@ -284,6 +290,22 @@ many() {
   target "$row: tolvarun peak memory in MiB" "${peak[tolva]}" 32 below
 }
 
+# folder ROW DIR TEXT: DIR as the one entry of an options file, with file names as rg shows
+# them, against rg --no-ignore walking it and the read floor over the files rg searches.
+folder() {
+  local row=$1 dir=$2 names
+  target=$3
+  names=$out/folder.names
+  rg --no-ignore --files "$dir" | LC_ALL=C sort >"$names"
+  lists=("$names") dirs=("$dir") flags=() shape=many what=() tlvs=("$out/folder.tlv")
+  floor=("$bin/floor_files" "$names")
+  tlv "$out/folder.tlv" DisplayFileNames=2 Target="$target" -- "$dir"
+  "${floor[@]}" >/dev/null
+  measure "$row" tolva rgni floor
+  target "$row: tolvarun / rg --no-ignore" "$(ratio "${med[tolva]}" "${med[rgni]}")" 0.8
+  target "$row: tolvarun peak memory in MiB" "${peak[tolva]}" 32 below
+}
+
 # The machine's page cache emptied, where this user may: before every run of the cold rows.
 drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
 
@@ -337,6 +359,14 @@ for w in "${workloads[@]}"; do
       dirs=("$corpus/tiny")
       many "tiny (300,000 files)" Tolva rgdir grepdir
       target "tiny: tolvarun / rg walking the dir" "$(ratio "${med[tolva]}" "${med[rgdir]}")" 0.8 ;;
+    folders)
+      folder "folder $tree ($(rg --no-ignore --files "$tree" | wc -l) files)" "$tree" errno
+      if [ -d "$linux_tree" ]; then
+        folder "folder linux ($(rg --no-ignore --files "$linux_tree" | wc -l) files)" \
+          "$linux_tree" errno
+      else
+        echo "folders: no tree at $linux_tree (LINUX_TREE)"
+      fi ;;
     linux)
       if [ ! -d "$linux_tree" ]; then
         echo "linux: no tree at $linux_tree (LINUX_TREE): apt-get install linux-source-6.1 and" \
