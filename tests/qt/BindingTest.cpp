@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -313,6 +314,30 @@ TEST(FileDialog, TheDialogStartsWithTheLastChosenName) {
     EXPECT_FALSE(qt.ShowFileDialog(request).chosen);
     EXPECT_EQ(shown, name);
     EXPECT_EQ(directory, QString::fromStdString(dir.path().string()));
+  }
+}
+
+// The pictures fill their slots at any scale: at QT_SCALE_FACTOR=2 (a ctest of its own) the
+// 89 x 25 pictures are drawn on 178 x 50 of the screen's pixels, up to their black border.
+TEST_F(BindingTest, ThePicturesGrowWithTheScreensScale) {
+  const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                           ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                           : 1.0;
+  for (const Control* picture : {&form->picBrowse, &form->picClear}) {
+    QWidget* widget = window->WidgetOf(*picture);
+    EXPECT_EQ(widget->size(), QSize(Pixels(1335), Pixels(375))) << picture->Name();
+    QImage image = widget->grab().toImage();
+    EXPECT_EQ(image.devicePixelRatio(), scale) << picture->Name();
+    int right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qRed(image.pixel(x, y)) < 96 && qGreen(image.pixel(x, y)) < 96 &&
+            qBlue(image.pixel(x, y)) < 96) {
+          right = std::max(right, x);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(right + 1, static_cast<int>(89 * scale)) << picture->Name();
+    EXPECT_EQ(bottom + 1, static_cast<int>(25 * scale)) << picture->Name();
   }
 }
 
