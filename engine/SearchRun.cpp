@@ -100,6 +100,7 @@ bool SearchRun::Start() {
 
 void SearchRun::End() {
   if (!settings_.toFile) return;
+  LetFile();
   if (writeFailed_) {
     CloseIgnoringErrors(kResultsFile);  // the failure has been reported
     return;
@@ -157,6 +158,7 @@ void SearchRun::Write(const Text& text, bool lineEnd) {
 // gets the bytes.
 void SearchRun::WriteLine(std::string_view resultLine) {
   if (resultLine.empty()) return;
+  LetFile();
   boxFailed_ = fileFailed_ = false;
   boxCarry_.clear();
   line_.clear();
@@ -173,6 +175,7 @@ void SearchRun::WriteLines(std::string_view resultLines) {
 }
 
 void SearchRun::BeginLine(Long number, std::string_view bytes) {
+  LetFile();  // a line that never ended
   boxFailed_ = fileFailed_ = false;
   boxCarry_.clear();
   line_.clear();
@@ -200,9 +203,11 @@ void SearchRun::Piece(std::string_view bytes) {
     Send(bytes, false);
 }
 
-// A failure of the box skips the file for the rest of the line.
+// A failure of the box skips the file for the rest of the line. A line that goes to the file in
+// several writes holds it from its first piece to its end (FileHold), so that other runs
+// appending to the same file cannot write into the middle of it.
 void SearchRun::Send(std::string_view bytes, bool last) {
-  if (boxFailed_) return;
+  if (boxFailed_) return LetFile();
   try {
     if (settings_.toForm) {
       if (!box_) Raise(Err::ObjectNotSet);
@@ -210,15 +215,35 @@ void SearchRun::Send(std::string_view bytes, bool last) {
     }
   } catch (...) {
     boxFailed_ = true;
+    LetFile();
     ReportError(u"Output()", TrappedError());
     return;
   }
   if (!settings_.toFile || fileFailed_) return;
   try {
+    if (!last && !holding_ && !writeFailed_) {
+      FileHold(kResultsFile);
+      holding_ = true;
+    }
     ToResultsFile(bytes);
+    if (last && holding_) {
+      holding_ = false;
+      FileLet(kResultsFile);
+    }
   } catch (...) {
     fileFailed_ = true;
+    LetFile();
     ReportError(u"Output()", TrappedError());
+  }
+}
+
+void SearchRun::LetFile() {
+  if (!holding_) return;
+  holding_ = false;
+  try {
+    FileLet(kResultsFile);
+  } catch (const RuntimeError&) {
+    writeFailed_ = started_;  // reported with the line's failure, or at the end
   }
 }
 

@@ -79,6 +79,7 @@ class SearchRun {
   void ToResultsFile(std::string_view lines);
   void Piece(std::string_view bytes);
   void Send(std::string_view bytes, bool last);
+  void LetFile();
   void ToBox(std::string_view bytes, bool last);
 
   clsBehavior& behavior_;
@@ -93,6 +94,7 @@ class SearchRun {
   // Of the line being written: a sink that failed gets none of the rest (the box failing, the
   // file neither), and the beginning of a character that the next piece ends (UTF-8).
   bool boxFailed_ = false, fileFailed_ = false;
+  bool holding_ = false;  // the results file, for the rest of a line in pieces
   std::string boxCarry_;
   SearchRun* outer_ = nullptr;  // the run in progress before this one started
 };

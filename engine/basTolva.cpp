@@ -1,5 +1,6 @@
 #include "engine/basTolva.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -35,6 +36,29 @@ void ReportFileError(const clsBehavior& behavior, const RuntimeError& e) {
   if (e.Number() != Err::InputPastEndOfFile) ReportError(behavior.FileToSearch(), e);
 }
 
+// The results file among the files to search, read as far as it was long when the run began:
+// what this run wrote to it is not searched again.
+class AsAtStart final : public SystemFile {
+ public:
+  AsAtStart(SystemFile& file, std::uint64_t length) : file_(file), left_(length), length_(length) {}
+  std::uint64_t Length() const override { return length_; }
+  std::size_t Read(void* buffer, std::size_t size) override {
+    const std::size_t got =
+        file_.Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left_)));
+    left_ -= got;
+    return got;
+  }
+  void Write(std::string_view) override { Raise(Err::BadFileMode); }
+  std::uint64_t Written() const override { return 0; }
+  void CutBack(std::uint64_t) override { Raise(Err::BadFileMode); }
+  void Close() override { file_.Close(); }
+
+ private:
+  SystemFile& file_;
+  std::uint64_t left_;
+  const std::uint64_t length_;
+};
+
 // A listed entry that the search cannot open because it is a folder.
 bool IsFolderEntry(const Text& name, const RuntimeError& e) {
   return e.Number() == Err::PathFileAccessError &&
@@ -57,7 +81,13 @@ Integer SearchInTurn(SearchRun& run, bool throughFolder, bool& folder) {
       return 0;
     }
     sink.Opened();
-    scan.Run(FileHandleOf(kSearchedFile), true, run.TheNeedle(), run.Settings().scan, sink);
+    SystemFile& opened = FileHandleOf(kSearchedFile);
+    if (!run.Results().IsThisFile(opened)) {
+      scan.Run(opened, true, run.TheNeedle(), run.Settings().scan, sink);
+    } else if (run.Results().LengthAtStart() > 0) {
+      AsAtStart before(opened, run.Results().LengthAtStart());
+      scan.Run(before, true, run.TheNeedle(), run.Settings().scan, sink);
+    }
     sink.Finished(scan.AnyQualified());
     FileClose(kSearchedFile);
     return scan.Total();

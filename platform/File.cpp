@@ -67,6 +67,9 @@ File::File(File&& other) noexcept
       kind_(other.kind_),
       length_(other.length_),
       writable_(other.writable_),
+      appending_(other.appending_),
+      made_(other.made_),
+      holds_(std::exchange(other.holds_, 0)),
       written_(other.written_) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -76,10 +79,23 @@ File& File::operator=(File&& other) noexcept {
     kind_ = other.kind_;
     length_ = other.length_;
     writable_ = other.writable_;
+    appending_ = other.appending_;
+    made_ = other.made_;
+    holds_ = std::exchange(other.holds_, 0);
     written_ = other.written_;
   }
   return *this;
 }
+
+void File::Hold() {
+  if (appending_ && handle_ != kNoHandle && holds_++ == 0) Lock(true);
+}
+
+void File::Let() {
+  if (appending_ && handle_ != kNoHandle && holds_ > 0 && --holds_ == 0) Lock(false);
+}
+
+FileRefusal::FileRefusal() : RuntimeError(Err::PathFileAccessError) {}
 
 }  // namespace platform
 

@@ -3,6 +3,7 @@
 // of runtime/ and the search engine reach every file through it.
 #include <cstdint>
 
+#include "common/RuntimeError.h"
 #include "platform/SystemFile.h"
 
 namespace platform {
@@ -29,7 +30,10 @@ class File final : public SystemFile {
   //   sticky directory (a shared temporary directory) a symbolic link is followed, and a regular
   //   file or FIFO written, only when it belongs to the user or to the directory's owner; any
   //   other gives 75.
-  // - Append writes every block at the end of the file as it is at that moment.
+  // - Append writes every block at the end of the file as it is at that moment, holding the
+  //   file (Hold) for each write: an advisory lock of the whole file (flock on POSIX, LockFileEx
+  //   of a far byte on Windows) that other appenders doing the same wait for.
+  // - A refusal by those rules is raised as FileRefusal (below).
   File(const Text& name, OpenMode mode);
   // A file made by this call and no other, for writing: 58 when the name is taken by anything,
   // a symbolic link included, which is never followed. While it is open it counts as in use for
@@ -45,6 +49,11 @@ class File final : public SystemFile {
   File& operator=(const File&) = delete;
 
   bool IsOpen() const { return handle_ != kNoHandle; }
+  // Whether this open made the file (it did not exist before).
+  bool Made() const { return made_; }
+  // Closes the file, ignoring errors, and when this open made it removes it again, as long as
+  // its name still stands for it: a file opened and then refused leaves nothing behind.
+  void Unmake();
   FileKind Kind() const { return kind_; }
   std::uint64_t Length() const override { return length_; }
   std::size_t Read(void* buffer, std::size_t size) override;
@@ -55,6 +64,8 @@ class File final : public SystemFile {
   void Write(std::string_view bytes) override;
   std::uint64_t Written() const override { return written_; }
   void CutBack(std::uint64_t bytes) override;
+  void Hold() override;
+  void Let() override;
   void Close() override;
   // Where the next Read or Write begins (not for Append, which always writes at the end).
   void SetPosition(std::uint64_t offset);
@@ -67,12 +78,27 @@ class File final : public SystemFile {
   File(const Text& name, Access access);
   static Access AccessOf(OpenMode mode);
   static void Release(Native handle);
+  // Takes or gives back the advisory lock of Hold (waiting for it); failures are ignored, as the
+  // lock only orders writers that take it.
+  void Lock(bool take);
 
   Native handle_ = kNoHandle;
   FileKind kind_ = FileKind::Other;
   std::uint64_t length_ = 0;
   bool writable_ = false;
+  bool appending_ = false;
+  bool made_ = false;
+  int holds_ = 0;
   std::uint64_t written_ = 0;
+};
+
+// An open for writing refused by a rule of the program rather than by the system: the rules of
+// shared directories (another user's link, file or FIFO, see File), and on POSIX a link of the
+// kernel's (/dev/stdout, /dev/fd/1, /proc/self/fd/1), which stands for whatever the process holds
+// there. Error 75, raised as this so that a caller can tell it from a file the system refused.
+class FileRefusal : public RuntimeError {
+ public:
+  FileRefusal();
 };
 
 // Tells whether names stand for one file, however each is spelled: through links, with "." and
@@ -83,9 +109,15 @@ class FileIdentity {
  public:
   // The file the name stands for now; none when it stands for nothing that can be looked at.
   explicit FileIdentity(const Text& name);
+  // The open file itself, whatever its name stands for now.
+  explicit FileIdentity(const File& file);
   bool Exists() const { return exists_; }
   // Whether the name stands for this file now; false when this is none.
   bool SameAs(const Text& name) const;
+  // Whether both are one file; false when either is none.
+  bool SameAs(const FileIdentity& other) const {
+    return exists_ && other.exists_ && device_ == other.device_ && number_ == other.number_;
+  }
   // The same for a file that has not changed since this was taken, where that is cheaper to ask
   // (Windows): a file of another size or last write time is taken for another file without
   // opening it. For many names looked at in one go, never for a file being written.

@@ -25,6 +25,11 @@ class SystemFile {
   virtual std::uint64_t Written() const = 0;
   // Cuts this many bytes off the end of the file (what the last writes put there).
   virtual void CutBack(std::uint64_t bytes) = 0;
+  // Between Hold and Let (which may nest) no other program that holds the same file the same way
+  // writes into it: a line written in several writes stays whole among other appenders. Every
+  // write of an appending file holds it by itself.
+  virtual void Hold() {}
+  virtual void Let() {}
   // Releases the file; a failure still releases it, and then raises.
   virtual void Close() = 0;
 };

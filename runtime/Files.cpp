@@ -113,6 +113,28 @@ void FileOpen(int n, const Text& name, OpenMode mode) {
   gFiles[n] = std::move(f);
 }
 
+void FileAdopt(int n, std::unique_ptr<SystemFile> file, OpenMode mode) {
+  if (n < 1 || n > kMaxFileNumber || mode == OpenMode::Input) Raise(Err::BadFileNameOrNumber);
+  if (gFiles[n]) Raise(Err::FileAlreadyOpen);
+  auto f = std::make_unique<OpenFile>();
+  f->file = std::move(file);
+  f->mode = mode;
+  gFiles[n] = std::move(f);
+}
+
+void FileHold(int n) { GetWritable(n).file->Hold(); }
+
+void FileLet(int n) {
+  OpenFile& f = GetWritable(n);
+  try {
+    f.Flush();
+  } catch (const RuntimeError&) {
+    f.file->Let();
+    throw;
+  }
+  f.file->Let();
+}
+
 void FileClose(int n) {
   if (n < 1 || n > kMaxFileNumber || !gFiles[n]) return;
   std::unique_ptr<OpenFile> f = std::move(gFiles[n]);

@@ -6,6 +6,7 @@
 // 75 path/file access error, 76 path not found.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "common/Types.h"
@@ -16,6 +17,13 @@
 // results file among the searched files) still comes to an end. What the system refuses, and
 // the names it takes, are the platform's File (platform/File.h): Input takes regular files only.
 void FileOpen(int fileNumber, const Text& name, OpenMode mode);
+// The same for a file opened already (for appending or output): the number takes it over.
+void FileAdopt(int fileNumber, std::unique_ptr<SystemFile> file, OpenMode mode);
+// Between FileHold and FileLet (which may nest) what the number writes goes into the file with
+// nothing of other programs that hold it the same way in between (SystemFile::Hold); FileLet
+// first writes out what the number holds in its buffer.
+void FileHold(int fileNumber);
+void FileLet(int fileNumber);
 // Closing a number that is not open is harmless. A failure to write out what is buffered raises
 // 61 or 57 after the number has been released.
 void FileClose(int fileNumber);

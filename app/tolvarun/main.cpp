@@ -84,8 +84,9 @@ int Run(const Text& optionsFile, RunnerDesktop& desktop) {
     SearchRun run(behavior, &results);
     Integer count = Tolva(run);
     std::fflush(stdout);
-    ShowResultsFile(behavior, run.Results());
+    // The count first, as the window shows it before the results file is opened.
     platform::WriteStandardText(platform::StandardStream::Error, MatchCountText(count) + u"\n");
+    ShowResultsFile(behavior, run.Results());
   } catch (const RuntimeError& e) {
     ReportError(u"tolvarun()", e);
   }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,14 +131,33 @@ bool Shared(const struct stat& directory) {
 // The kernel's protected_symlinks and protected_regular/protected_fifos, whatever those settings
 // are: in a shared directory an entry of another user, other than the directory's owner, is
 // neither followed (a link) nor written (a regular file or a FIFO). errno is EACCES when not.
+// Whether the last open for writing on this thread was refused by one of the program's rules.
+thread_local bool tRefusedByRule = false;
+
+// The kind of file system of /proc, whose links (/proc/self/fd/1, where /dev/stdout leads) stand
+// for whatever the process holds there: a terminal, a pipe, a device.
+constexpr long kProcFileSystem = 0x9fa0;
+
 bool MayUse(int directory, const struct stat& entry) {
   struct stat about {};
   if (fstat(directory, &about) != 0) return false;
   if (Shared(about) && entry.st_uid != geteuid() && entry.st_uid != about.st_uid) {
     errno = EACCES;
+    tRefusedByRule = true;
     return false;
   }
   return true;
+}
+
+// MayUse for a link: also never one of the kernel's.
+bool MayFollow(int directory, const struct stat& entry) {
+  struct statfs where {};
+  if (fstatfs(directory, &where) == 0 && where.f_type == kProcFileSystem) {
+    errno = EACCES;
+    tRefusedByRule = true;
+    return false;
+  }
+  return MayUse(directory, entry);
 }
 
 // What a link says; false, with errno, when it cannot be read.
@@ -172,7 +192,7 @@ int OpenDirectory(int from, const std::string& path, int& links) {
     struct stat entry {};
     if (fstatat(current.get(), part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (S_ISLNK(entry.st_mode)) {
-      if (!MayUse(current.get(), entry)) return -1;
+      if (!MayFollow(current.get(), entry)) return -1;
       if (++links > kMostLinks) {
         errno = ELOOP;
         return -1;
@@ -200,8 +220,10 @@ int OpenDirectory(int from, const std::string& path, int& links) {
 // settings are, in every part of the name: see OpenDirectory and MayUse. A missing file is made
 // with O_EXCL, so that nothing planted under its name between the look and the open is opened;
 // a name that changes between them is looked at again. With O_EXCL in flags a link is never
-// followed. With lookOnly nothing is opened or made: 0 where the open would go ahead.
-int OpenForWriting(const std::string& path, int flags, bool lookOnly = false) {
+// followed. With lookOnly nothing is opened or made: 0 where the open would go ahead. made tells
+// whether the open made the file.
+int OpenForWriting(const std::string& path, int flags, bool lookOnly = false,
+                   bool* made = nullptr) {
   Split split = SplitName(path);
   // A name that ends in a directory opens as one, and is refused as one.
   if (split.leaf.empty() || split.leaf == "." || split.leaf == "..")
@@ -220,6 +242,7 @@ int OpenForWriting(const std::string& path, int flags, bool lookOnly = false) {
       if (errno != ENOENT || !(flags & O_CREAT)) return -1;
       if (lookOnly) return 0;
       const int fd = openat(dir.get(), split.leaf.c_str(), flags | O_EXCL | O_NOFOLLOW, 0666);
+      if (fd >= 0 && made) *made = true;
       if (fd >= 0 || errno != EEXIST || exclusive) return fd;
       continue;  // made by someone else meanwhile
     }
@@ -242,7 +265,7 @@ int OpenForWriting(const std::string& path, int flags, bool lookOnly = false) {
       close(fd);  // another file by now: judged again
       continue;
     }
-    if (!MayUse(dir.get(), entry)) return -1;
+    if (!MayFollow(dir.get(), entry)) return -1;
     if (++links > kMostLinks) break;
     std::string target;
     if (!ReadLink(dir.get(), split.leaf, target)) return -1;
@@ -266,25 +289,32 @@ File::File(const Text& name, Access access) {
   if (Injected(FileOperation::Open)) Raise(OpenErrorNumber(errno, path));
   const int common = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   int fd = -1;
+  bool made = false;
+  tRefusedByRule = false;
   switch (access) {
     case Access::Read:
       fd = open(path.c_str(), O_RDONLY | common);
       break;
     case Access::Output:
-      fd = OpenForWriting(path, O_WRONLY | O_CREAT | common);
+      fd = OpenForWriting(path, O_WRONLY | O_CREAT | common, false, &made);
       break;
     case Access::Append:
-      fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND | common);
+      fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND | common, false, &made);
       break;
     case Access::CreateNew:
-      fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL | common);
+      fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL | common, false, &made);
       break;
     case Access::Update:
       fd = OpenForWriting(path, O_WRONLY | common);
       break;
   }
-  if (fd < 0) Raise(OpenErrorNumber(errno, path));
+  if (fd < 0) {
+    if (tRefusedByRule) throw FileRefusal();
+    Raise(OpenErrorNumber(errno, path));
+  }
   Descriptor held(fd);
+  made_ = made;
+  appending_ = access == Access::Append;
   // Nobody else has the new file yet: the lock tells RemoveAbandonedFiles that it is in use.
   if (access == Access::CreateNew) flock(fd, LOCK_EX | LOCK_NB);
   struct stat st {};
@@ -353,8 +383,44 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) c
   }
 }
 
+namespace {
+// A write of an appending file holds it for as long as it takes.
+class HeldForWrite {
+ public:
+  explicit HeldForWrite(File& file) : file_(file) { file_.Hold(); }
+  ~HeldForWrite() { file_.Let(); }
+  HeldForWrite(const HeldForWrite&) = delete;
+  HeldForWrite& operator=(const HeldForWrite&) = delete;
+
+ private:
+  File& file_;
+};
+}  // namespace
+
+void File::Lock(bool take) { flock(static_cast<int>(handle_), take ? LOCK_EX : LOCK_UN); }
+
+void File::Unmake() {
+  if (handle_ == kNoHandle) return;
+  const int fd = static_cast<int>(handle_);
+  struct stat opened {}, named {};
+  std::string name;
+  if (made_ && fstat(fd, &opened) == 0 && opened.st_size == 0) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string target;
+    if (ReadLink(AT_FDCWD, link, target) && target.starts_with('/') &&
+        lstat(target.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+      name = target;
+  }
+  handle_ = kNoHandle;
+  holds_ = 0;
+  close(fd);
+  if (!name.empty()) unlink(name.c_str());
+}
+
 void File::Write(std::string_view bytes) {
   if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  const HeldForWrite held(*this);
   if (Injected(FileOperation::Write)) Raise(WriteErrorNumber(errno));
   const bool cutShort = Injected(FileOperation::ShortWrite);
   const int cutError = errno;
@@ -383,6 +449,7 @@ void File::CutBack(std::uint64_t bytes) {
 void File::Close() {
   if (handle_ == kNoHandle) return;
   const int fd = static_cast<int>(std::exchange(handle_, kNoHandle));
+  holds_ = 0;  // the lock goes with the descriptor
   const bool injected = Injected(FileOperation::Close);
   const int err = injected ? errno : 0;
   // The descriptor is released even when the close reports a failure.
@@ -415,6 +482,14 @@ FileIdentity::FileIdentity(const Text& name) {
   if (name.empty() || name.find(u'\0') != Text::npos) return;
   struct stat st {};
   if (stat(ToUtf8(name).c_str(), &st) != 0) return;
+  exists_ = true;
+  device_ = static_cast<std::uint64_t>(st.st_dev);
+  number_ = static_cast<std::uint64_t>(st.st_ino);
+}
+
+FileIdentity::FileIdentity(const File& file) {
+  struct stat st {};
+  if (!file.IsOpen() || fstat(static_cast<int>(file.NativeHandle()), &st) != 0) return;
   exists_ = true;
   device_ = static_cast<std::uint64_t>(st.st_dev);
   number_ = static_cast<std::uint64_t>(st.st_ino);
@@ -478,7 +553,11 @@ void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text&
 
 void CheckSharedDirectoryRules(const Text& name) {
   const std::string path = NativeName(name, Err::PathFileAccessError);
-  if (OpenForWriting(path, O_WRONLY | O_CREAT, true) < 0) Raise(OpenErrorNumber(errno, path));
+  tRefusedByRule = false;
+  if (OpenForWriting(path, O_WRONLY | O_CREAT, true) < 0) {
+    if (tRefusedByRule) throw FileRefusal();
+    Raise(OpenErrorNumber(errno, path));
+  }
 }
 
 bool FileIdentity::SameAsUnchanged(const Text& name) const { return SameAs(name); }

@@ -2,9 +2,12 @@
 // never through a command interpreter, so that no character of a file name has a meaning.
 #include "platform/Shell.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "platform/OpenedFile.h"
 #include "platform/System.h"
 #include "platform/posix/ProgramPath.h"
 
@@ -223,22 +227,62 @@ bool EndsWithNoCase(const std::string& text, std::string_view end) {
 constexpr std::string_view kRunningTypes[] = {".desktop", ".kdelnk", ".exe", ".msi",
                                               ".lnk",     ".jar",    ".jnlp"};
 
-// A file that starts a program when it is opened. The desktop tells one by its name, also the
-// name behind a link, and a desktop entry, where the name says nothing, by its first bytes
-// (shared-mime-info's application/x-desktop).
-bool RunningType(const fs::path& file) {
-  std::error_code ec;
-  for (const fs::path& name : {file, fs::canonical(file, ec)})
-    for (std::string_view type : kRunningTypes)
-      if (EndsWithNoCase(name.filename().string(), type)) return true;
-  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  char head[64];
+bool RunningName(const fs::path& name) {
+  for (std::string_view type : kRunningTypes)
+    if (EndsWithNoCase(name.filename().string(), type)) return true;
+  return false;
+}
+
+// The kinds of file system (statfs) whose files are the kernel's settings and triggers.
+constexpr long kProcFileSystem = 0x9fa0;
+constexpr long kSysFileSystem = 0x62656572;
+
+// The kinds of file system that keep no execute bit of their own and show one on every file
+// (as mounted by default): FAT, exFAT, NTFS (the kernel's), SMB and CIFS.
+bool EveryFileExecutable(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case 0x4d44:      // FAT (msdos, vfat)
+    case 0x2011BAB0:  // exFAT
+    case 0x5346544e:  // NTFS
+    case 0x517B:      // SMB
+    case 0xFE534D42:  // SMB2
+    case 0xFF534D42:  // CIFS
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a file is, as far as the rules ask: its status, its file system's kind, its names (as
+// given and as the system resolves it) and a way to read its first bytes.
+struct Subject {
   struct stat st {};
-  const ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, head, sizeof head) : 0;
+  long fileSystem = 0;
+  std::vector<fs::path> names;
+  int (*reopen)(const Subject&) = nullptr;  // a descriptor to read it by, -1 when none
+  std::string readable;                     // the name reopen opens
+};
+
+int ReopenByName(const Subject& s) {
+  return open(s.readable.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// The first bytes of a regular file; empty when they cannot be read.
+std::string Head(const Subject& s) {
+  if (!S_ISREG(s.st.st_mode) || !s.reopen) return {};
+  const int fd = s.reopen(s);
+  if (fd < 0) return {};
+  char head[64];
+  struct stat again {};
+  ssize_t n = 0;
+  if (fstat(fd, &again) == 0 && again.st_dev == s.st.st_dev && again.st_ino == s.st.st_ino)
+    n = read(fd, head, sizeof head);
   close(fd);
-  if (n <= 0) return false;
-  const std::string_view start(head, static_cast<std::size_t>(n));
+  return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
+}
+
+// A desktop entry where the name says nothing (shared-mime-info's application/x-desktop).
+bool DesktopEntryBytes(std::string_view start) {
   for (std::string_view magic :
        {"[Desktop Action", "[KDE Desktop Entry]", "# Config File", "# KDE Config File"})
     if (start.starts_with(magic)) return true;
@@ -246,68 +290,231 @@ bool RunningType(const fs::path& file) {
   return entry != std::string_view::npos && entry <= 32;
 }
 
-}  // namespace
-
-bool RunsWhenOpened(const Text& file) {
-  if (file.empty() || file.find(u'\0') != Text::npos) return false;
-  const fs::path path = NativePath(file);
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return true;
-  return !S_ISDIR(st.st_mode) && RunningType(path);
+// A program (ELF) or a script for an interpreter (#!), by its first bytes.
+bool ProgramBytes(std::string_view start) {
+  return start.starts_with("\x7f" "ELF") || start.starts_with("#!");
 }
 
-namespace {
-
-// The kinds of file system (statfs) whose files are the kernel's settings and triggers.
-constexpr long kProcFileSystem = 0x9fa0;
-constexpr long kSysFileSystem = 0x62656572;
-
-// The first part of path below the directory home, when path lies below it.
-std::string PartBelow(const fs::path& path, const fs::path& home) {
-  const std::string p = path.lexically_normal().string();
-  std::string h = home.lexically_normal().string();
-  while (h.size() > 1 && h.back() == '/') h.pop_back();
-  if (h.empty() || h == "/" || p.size() <= h.size() + 1 || p.compare(0, h.size(), h) != 0 ||
-      p[h.size()] != '/')
-    return {};
-  const std::size_t from = h.size() + 1;
-  return p.substr(from, p.find('/', from) - from);
+bool Runs(const Subject& s) {
+  if (S_ISDIR(s.st.st_mode)) return false;
+  for (const fs::path& name : s.names)
+    if (RunningName(name)) return true;
+  const std::string head = Head(s);
+  if (DesktopEntryBytes(head)) return true;
+  if (!(s.st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return false;
+  // Where every file shows an execute bit, the bit says nothing: the bytes do.
+  return !EveryFileExecutable(s.fileSystem) || ProgramBytes(head);
 }
 
-}  // namespace
+// The places below a home directory whose files the shell or the desktop read as commands
+// (autostart entries, user services, login keys, menu entries that run programs, the fish
+// shell's start files, the programs on the user's PATH); besides them, every hidden file right
+// in the home (~/.bashrc, ~/.profile, ~/.xsession).
+constexpr std::string_view kCommandPlaces[] = {
+    ".ssh",
+    ".config/autostart",
+    ".config/autostart-scripts",
+    ".config/systemd",
+    ".config/environment.d",
+    ".config/plasma-workspace",
+    ".config/fish",
+    ".local/share/applications",
+    ".local/share/systemd",
+    ".local/bin",
+    ".kde/Autostart",
+    ".kde/share/autostart",
+    ".kde4/Autostart",
+    ".kde4/share/autostart",
+    ".bashrc.d",
+};
 
-bool ReadAsCommands(const Text& file) {
-  if (file.empty() || file.find(u'\0') != Text::npos) return false;
-  const fs::path path = NativePath(file);
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(path, ec);
-  if (ec) return false;
-  const fs::path real = fs::weakly_canonical(absolute, ec);
-  std::vector<fs::path> names{absolute};
-  if (!ec) names.push_back(real);
-  const char* homeVariable = std::getenv("HOME");
-  std::vector<fs::path> homes;
-  if (homeVariable && *homeVariable == '/') {
-    homes.emplace_back(homeVariable);
-    const fs::path realHome = fs::weakly_canonical(homes.back(), ec);
-    if (!ec) homes.push_back(realHome);
-  }
-  // A line written to a file of the kernel's own (procfs, sysfs) is an order to the system.
-  struct statfs where {};
-  if (statfs(real.c_str(), &where) == 0 || statfs(real.parent_path().c_str(), &where) == 0)
-    if (where.f_type == kProcFileSystem || where.f_type == kSysFileSystem) return true;
-  for (const fs::path& name : names) {
-    const std::string leaf = name.filename().string();
-    if (EndsWithNoCase(leaf, ".desktop") || EndsWithNoCase(leaf, ".kdelnk") ||
-        EndsWithNoCase(leaf, ".sh"))
+// Whether the part rel of a name below a home directory is a place of commands.
+bool CommandPlace(const fs::path& rel) {
+  auto part = rel.begin();
+  if (part == rel.end()) return false;
+  const std::string first = part->string();
+  if (first.size() > 1 && first[0] == '.' && first != ".." && std::next(part) == rel.end())
+    return true;  // a hidden file right in the home
+  const std::string text = rel.generic_string();
+  for (std::string_view place : kCommandPlaces)
+    if (text.size() > place.size() && text.compare(0, place.size(), place) == 0 &&
+        text[place.size()] == '/')
       return true;
-    for (const fs::path& home : homes) {
-      const std::string part = PartBelow(name, home);
-      if (part.size() > 1 && part[0] == '.' && part != "..") return true;
+  return false;
+}
+
+// The user's home directories: HOME and the account's own from the user database (sudo keeps
+// HOME; HOME may be unset or elsewhere).
+struct Home {
+  std::string name;
+  struct stat st {};
+};
+std::vector<Home> Homes() {
+  std::vector<std::string> names;
+  if (const char* home = std::getenv("HOME"); home && *home == '/') names.emplace_back(home);
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && *found->pw_dir == '/')
+    names.emplace_back(found->pw_dir);
+  std::vector<Home> homes;
+  for (const std::string& name : names) {
+    Home home{name};
+    if (stat(name.c_str(), &home.st) == 0 && S_ISDIR(home.st.st_mode) && name != "/")
+      homes.push_back(home);
+  }
+  return homes;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a name lies in a place of commands below a home, found by the directories' identity, so
+// that another way to the home (a link, a bind mount) is a way to the same places.
+bool BelowHomeCommands(const fs::path& name, const std::vector<Home>& homes) {
+  fs::path rel = name.filename();
+  for (fs::path above = name.parent_path(); !above.empty(); above = above.parent_path()) {
+    struct stat st {};
+    if (stat(above.c_str(), &st) == 0)
+      for (const Home& home : homes)
+        if (SameFile(st, home.st)) return CommandPlace(rel);
+    if (above == above.root_path()) break;
+    rel = above.filename() / rel;
+  }
+  return false;
+}
+
+// A second hard link to a start-up file of the home: looked for among the hidden files right in
+// the home and the files of the places of commands, by identity.
+bool LinkToHomeCommands(const struct stat& file, const std::vector<Home>& homes) {
+  if (!S_ISREG(file.st_mode) || file.st_nlink < 2) return false;
+  for (const Home& home : homes) {
+    std::vector<std::string> places{home.name};
+    for (std::string_view place : kCommandPlaces)
+      places.push_back(home.name + "/" + std::string(place));
+    for (std::size_t p = 0; p < places.size(); ++p) {
+      DIR* listing = opendir(places[p].c_str());
+      if (!listing) continue;
+      while (const dirent* entry = readdir(listing)) {
+        const std::string leaf = entry->d_name;
+        if (leaf == "." || leaf == ".." || (p == 0 && leaf[0] != '.')) continue;
+        struct stat st {};
+        if (stat((places[p] + "/" + leaf).c_str(), &st) == 0 && SameFile(st, file)) {
+          closedir(listing);
+          return true;
+        }
+      }
+      closedir(listing);
     }
   }
   return false;
+}
+
+// The system's own places, which root's results never go to: configuration, start-up, programs,
+// libraries, the spools and the state of services (/etc/cron.d, /etc/profile, systemd units).
+bool SystemPlace(const fs::path& name) {
+  auto part = name.begin();
+  if (part == name.end() || *part != "/" || ++part == name.end()) return false;
+  const std::string first = part->string();
+  if (first == "etc" || first == "boot" || first == "usr" || first == "bin" || first == "sbin" ||
+      first.starts_with("lib"))
+    return true;
+  if (first != "var" || ++part == name.end()) return false;
+  return *part == "spool" || *part == "lib";
+}
+
+bool Commands(const Subject& s, bool exists) {
+  if (s.fileSystem == kProcFileSystem || s.fileSystem == kSysFileSystem) return true;
+  const std::vector<Home> homes = Homes();
+  for (const fs::path& name : s.names) {
+    const std::string leaf = name.filename().string();
+    if (RunningName(name) || EndsWithNoCase(leaf, ".sh")) return true;
+    if (BelowHomeCommands(name, homes)) return true;
+    if (geteuid() == 0 && SystemPlace(name.lexically_normal())) return true;
+  }
+  return exists && LinkToHomeCommands(s.st, homes);
+}
+
+// The subject for a name: as given (made absolute) and with its links resolved.
+bool SubjectOf(const Text& file, Subject& s, bool& exists) {
+  if (file.empty() || file.find(u'\0') != Text::npos) return false;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(NativePath(file), ec);
+  if (ec) return false;
+  s.names.push_back(absolute);
+  const fs::path real = fs::weakly_canonical(absolute, ec);
+  if (!ec) s.names.push_back(real);
+  exists = stat(absolute.c_str(), &s.st) == 0;
+  struct statfs where {};
+  if (statfs((ec ? absolute : real).c_str(), &where) == 0 ||
+      statfs((ec ? absolute : real).parent_path().c_str(), &where) == 0)
+    s.fileSystem = static_cast<long>(where.f_type);
+  s.readable = absolute.string();
+  s.reopen = &ReopenByName;
+  return true;
+}
+
+// The path /proc gives for an open descriptor; empty when it gives none.
+std::string PathOfDescriptor(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string buffer(4096, '\0');
+  const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size() || buffer[0] != '/') return {};
+  buffer.resize(static_cast<std::size_t>(n));
+  return buffer;
+}
+
+// The subject for an open file: its name from the handle, read through the handle's own entry.
+bool SubjectOf(const File& file, Subject& s) {
+  if (!file.IsOpen()) return false;
+  const int fd = static_cast<int>(file.NativeHandle());
+  if (fstat(fd, &s.st) != 0) return false;
+  struct statfs where {};
+  if (fstatfs(fd, &where) == 0) s.fileSystem = static_cast<long>(where.f_type);
+  const std::string path = PathOfDescriptor(fd);
+  if (!path.empty()) s.names.emplace_back(path);
+  s.readable = "/proc/self/fd/" + std::to_string(fd);
+  s.reopen = &ReopenByName;
+  return true;
+}
+
+}  // namespace
+
+bool RunsWhenOpened(const Text& file) {
+  Subject s;
+  bool exists = false;
+  return SubjectOf(file, s, exists) && exists && Runs(s);
+}
+
+bool ReadAsCommands(const Text& file) {
+  Subject s;
+  bool exists = false;
+  return SubjectOf(file, s, exists) && Commands(s, exists);
+}
+
+bool RunsWhenOpened(const File& file) {
+  Subject s;
+  return SubjectOf(file, s) && Runs(s);
+}
+
+bool ReadAsCommands(const File& file) {
+  Subject s;
+  return SubjectOf(file, s) && Commands(s, true);
+}
+
+OpenedFile Describe(const File& file) {
+  OpenedFile about;
+  struct stat st {};
+  if (!file.IsOpen() || fstat(static_cast<int>(file.NativeHandle()), &st) != 0) return about;
+  about.kind = S_ISREG(st.st_mode)   ? FileKind::Regular
+               : S_ISDIR(st.st_mode) ? FileKind::Directory
+                                     : FileKind::Other;
+  about.device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+  about.nullDevice = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+  about.path = FromUtf8(PathOfDescriptor(static_cast<int>(file.NativeHandle())));
+  return about;
 }
 
 Shell& TheShell() {

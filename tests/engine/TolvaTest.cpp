@@ -442,13 +442,15 @@ TEST(Needle, LongSearchTextIsBuiltInMemoryLinearInItsLength) {
 // A full disk: the first failed write is reported once, the results file gets nothing more, and
 // the search goes on for the box.
 TEST_F(Tolva_, ResultsFileThatFillsUpIsReportedOnce) {
+  ScopedTmpfs disk(16 << 10);
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
   std::string many;
   for (int i = 0; i < 5000; ++i) many += "cat " + std::to_string(i) + " of many lines\r\n";
   AddFile("a.txt", many);
   AddFile("b.txt", many);
   behavior.Target(u"cat");
   behavior.OutputToFile(True);
-  behavior.OutputFile(u"/dev/full");
+  behavior.OutputFile(disk.dir().Name("results.txt"));
   behavior.AppendToOutputFile(True);
   EXPECT_EQ(Tolva(behavior, &box), 10000);
   EXPECT_EQ(desktop.Texts(), std::vector<std::string>{"Output(): Error 61, Disk full"});

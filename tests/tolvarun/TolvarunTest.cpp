@@ -111,7 +111,7 @@ TEST_F(Tolvarun, ReportedErrorsGiveStatusOne) {
        "oops: " + dir.Str("gone.txt") + ": Error 53, File not found\n1 match found\n"},
       // Opening the results file finds no program for it.
       {Options(" 3 ", false, true, true, "needle", {"a.txt"}),
-       "Tolva: No association for file extension\n1 match found\n"},
+       "1 match found\nTolva: No association for file extension\n"},
   };
   for (const Case& c : cases) {
     Outcome o = Run({ToUtf8(dir.Write("s.tlv", c.options))});
@@ -134,8 +134,8 @@ TEST_F(Tolvarun, AResultsFileThatWouldRunAProgramIsNotOpened) {
     bool opened;
   } cases[] = {
       {"e",
-       "oops: ShowResultsFile(): Error 70, Permission denied: " + dir.Str("results.txt") +
-           " would run a program when opened\n7 matches found\n",
+       "7 matches found\noops: ShowResultsFile(): Error 70, Permission denied: " +
+           dir.Str("results.txt") + " would run a program when opened\n",
        1, false},
       {"Type", "1 match found\n", 0, true},
   };
