@@ -108,6 +108,9 @@ class MappedSource : public BlockSource {
     keep = std::min(keep, size_);
     const std::uint64_t from = base_ + keep;
     const std::size_t carry = size_ - keep;
+    // A read error ends the file's scan, as it does when the file is read; what came before it
+    // has been searched.
+    if (map_->FailedAt() <= from + carry) Raise(Err::DeviceIOError);
     // A file cut short ends at the cut.
     if (from + carry >= length_ || map_->Cut()) return {data_ + keep, carry};
     const std::size_t size =
@@ -121,7 +124,10 @@ class MappedSource : public BlockSource {
     }
     data_ = view;
     base_ = from;
-    size_ = size;
+    // The bytes before the first that could not be read.
+    const std::uint64_t failed = map_->FailedAt();
+    if (failed <= from + carry) Raise(Err::DeviceIOError);
+    size_ = static_cast<std::size_t>(std::min<std::uint64_t>(size, failed - from));
     return {data_, size_};
   }
   std::size_t Block() const override { return reading_ ? block_ : window_; }

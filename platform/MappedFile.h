@@ -28,6 +28,11 @@ class MappedFile {
   // because the file was cut short meanwhile, reads as zeros and makes Cut() true.
   const std::uint8_t* View(std::uint64_t offset, std::size_t length);
   bool Cut() const;
+  // Where in the file the first byte lies that could not be read (an I/O error of the disk, a
+  // share or a FUSE file system), UINT64_MAX while there is none. On POSIX a view is read in
+  // before it is handed out, so that the bytes from there on are never looked at; a page that
+  // fails later reads as zeros, as a vanished one does.
+  std::uint64_t FailedAt() const;
 
  private:
   // Takes a handle of its own to the file; false (and the handle closed) when it cannot be mapped.

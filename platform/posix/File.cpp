@@ -402,7 +402,8 @@ void File::Lock(bool take) { flock(static_cast<int>(handle_), take ? LOCK_EX : L
 void File::Unmake() {
   if (handle_ == kNoHandle) return;
   const int fd = static_cast<int>(handle_);
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   std::string name;
   if (made_ && fstat(fd, &opened) == 0 && opened.st_size == 0) {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);

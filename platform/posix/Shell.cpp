@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -237,9 +239,31 @@ bool RunningName(const fs::path& name) {
 constexpr long kProcFileSystem = 0x9fa0;
 constexpr long kSysFileSystem = 0x62656572;
 
+constexpr unsigned long kFuseFileSystem = 0x65735546;
+
+// The name of the file system a device number belongs to, from /proc/self/mountinfo (fuse.fusefat,
+// fuseblk): the kind statfs tells is the same for every FUSE file system.
+std::string MountedFileSystem(dev_t device) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  const std::string number = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers;
+    if (!(fields >> id >> parent >> numbers) || numbers != number) continue;
+    const std::size_t dash = line.find(" - ");
+    if (dash == std::string::npos) continue;
+    std::istringstream rest(line.substr(dash + 3));
+    std::string type;
+    rest >> type;
+    return type;
+  }
+  return {};
+}
+
 // The kinds of file system that keep no execute bit of their own and show one on every file
-// (as mounted by default): FAT, exFAT, NTFS (the kernel's), SMB and CIFS.
-bool EveryFileExecutable(long type) {
+// (as mounted by default): FAT, exFAT, NTFS, SMB and CIFS, in the kernel or through FUSE.
+bool EveryFileExecutable(long type, dev_t device) {
   switch (static_cast<unsigned long>(type)) {
     case 0x4d44:      // FAT (msdos, vfat)
     case 0x2011BAB0:  // exFAT
@@ -248,9 +272,16 @@ bool EveryFileExecutable(long type) {
     case 0xFE534D42:  // SMB2
     case 0xFF534D42:  // CIFS
       return true;
+    case kFuseFileSystem:
+      break;
     default:
       return false;
   }
+  const std::string name = MountedFileSystem(device);
+  for (std::string_view kind : {"fuseblk", "fuse.fusefat", "fuse.exfat", "fuse.ntfs-3g",
+                                "fuse.ntfs", "fuse.smbnetfs", "fuse.vfat"})
+    if (name == kind) return true;
+  return false;
 }
 
 // What a file is, as far as the rules ask: its status, its file system's kind, its names (as
@@ -292,7 +323,7 @@ bool DesktopEntryBytes(std::string_view start) {
 
 // A program (ELF) or a script for an interpreter (#!), by its first bytes.
 bool ProgramBytes(std::string_view start) {
-  return start.starts_with("\x7f" "ELF") || start.starts_with("#!");
+  return start.starts_with("\x7f\x45\x4c\x46") || start.starts_with("#!");  // \x7f E L F
 }
 
 bool Runs(const Subject& s) {
@@ -303,7 +334,7 @@ bool Runs(const Subject& s) {
   if (DesktopEntryBytes(head)) return true;
   if (!(s.st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return false;
   // Where every file shows an execute bit, the bit says nothing: the bytes do.
-  return !EveryFileExecutable(s.fileSystem) || ProgramBytes(head);
+  return !EveryFileExecutable(s.fileSystem, s.st.st_dev) || ProgramBytes(head);
 }
 
 // The places below a home directory whose files the shell or the desktop read as commands

@@ -99,8 +99,11 @@ File::File(const Text& name, Access access) {
   HANDLE h = CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Raise(OpenErrorNumber(GetLastError()));
+  const bool existed = disposition == OPEN_ALWAYS && GetLastError() == ERROR_ALREADY_EXISTS;
   File opened;
   opened.handle_ = reinterpret_cast<Native>(h);
+  opened.made_ = (disposition == OPEN_ALWAYS || disposition == CREATE_NEW) && !existed;
+  opened.appending_ = access == Access::Append;
   opened.kind_ = GetFileType(h) == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
   // A pipe or a device (CON, a serial port) could wait for ever when read, and what is written
   // to one (NUL, COM1, AUX, also spelled nul.txt) is gone: only disk files are taken.
@@ -154,6 +157,12 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) c
 
 void File::Write(std::string_view bytes) {
   if (handle_ == kNoHandle) Raise(Err::BadFileNameOrNumber);
+  // An appending write holds the file for as long as it takes (Hold).
+  struct Held {
+    File& file;
+    explicit Held(File& f) : file(f) { file.Hold(); }
+    ~Held() { file.Let(); }
+  } held(*this);
   if (Injected(FileOperation::Write)) Raise(WriteErrorNumber(GetLastError()));
   const bool cutShort = Injected(FileOperation::ShortWrite);
   const DWORD cutError = GetLastError();
@@ -189,6 +198,7 @@ void File::CutBack(std::uint64_t bytes) {
 void File::Close() {
   if (handle_ == kNoHandle) return;
   HANDLE h = HandleOf(std::exchange(handle_, kNoHandle));
+  holds_ = 0;  // the lock goes with the handle
   const bool injected = Injected(FileOperation::Close);
   const DWORD code = injected ? GetLastError() : 0;
   if ((!CloseHandle(h) || injected) && writable_)

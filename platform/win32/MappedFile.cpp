@@ -178,4 +178,6 @@ const std::uint8_t* MappedFile::View(std::uint64_t offset, std::size_t length) {
 
 bool MappedFile::Cut() const { return gCut.load(); }
 
+std::uint64_t MappedFile::FailedAt() const { return UINT64_MAX; }
+
 }  // namespace platform
