@@ -247,7 +247,7 @@ void SearchRun::LetFile() {
   }
 }
 
-// The box takes the line's bytes with their form: UTF-8 when they are valid UTF-8 (every line
+// The box takes each line's bytes with its form: UTF-8 when they are valid UTF-8 (every line
 // of a UTF-16 file is, read as UTF-8), else ANSI. A piece that ends inside a character keeps that
 // character's beginning for the next piece, so that the line converts as it would have whole.
 void SearchRun::ToBox(std::string_view bytes, bool last) {
@@ -260,8 +260,23 @@ void SearchRun::ToBox(std::string_view bytes, bool last) {
   }
   const std::size_t whole = last ? bytes.size() : CompleteUtf8Length(bytes);
   boxCarry_.assign(bytes.substr(whole));
+  // Each line in its own form (a batch of made lines may mix them); neighbours of one form go
+  // together. A result line holds no line end but its CR LF.
   const std::string_view piece = bytes.substr(0, whole);
-  if (whole > 0) box_->AppendLine(piece, IsValidUtf8(piece));
+  std::size_t run = 0;
+  bool runUtf8 = true;
+  for (std::size_t from = 0; from < piece.size();) {
+    const std::size_t lf = piece.find('\n', from);
+    const std::size_t end = lf == std::string_view::npos ? piece.size() : lf + 1;
+    const bool utf8 = IsValidUtf8(piece.substr(from, end - from));
+    if (from > run && utf8 != runUtf8) {
+      box_->AppendLine(piece.substr(run, from - run), runUtf8);
+      run = from;
+    }
+    runUtf8 = utf8;
+    from = end;
+  }
+  if (run < piece.size()) box_->AppendLine(piece.substr(run), runUtf8);
 }
 
 void FileSink::Qualified(Long number, std::string_view line) {

@@ -104,3 +104,40 @@ TEST_F(TextForms, EveryFormAndLineEndFindsTheSameLinesAndWritesTheirBytes) {
     }
   }
 }
+
+TEST_F(TextForms, LinesOfBothFormsInOneFileAreEachShownAsTheirText) {
+  // "Käse" in Windows-1252 and in UTF-8, line after line, in a file long enough to be searched
+  // in parts and ahead on workers, whose lines reach the box in batches.
+  std::string bytes, expectedBytes;
+  Text expectedBox;
+  for (int n = 1; n <= 400; ++n) {
+    const std::string line = n % 3 ? "K\xE4se" : "K\xC3\xA4se";
+    bytes += line + "\r\n";
+    expectedBytes += line + "\r\n";
+    expectedBox += u"K\u00e4se\r\n";
+  }
+  ScanTuning parts;
+  parts.mapFrom = 1;
+  parts.splitFrom = 400;
+  parts.threads = 4;
+  for (const ScanTuning& tuning : {ScanTuning{}, parts}) {
+    for (int copies : {1, 3}) {
+      Reset();
+      TheScanTuning() = tuning;
+      behavior.CaseSensitive(False);
+      behavior.OutputToFile(True);
+      behavior.OutputFile(dir.Name("results.txt"));
+      behavior.AppendToOutputFile(False);
+      for (int c = 1; c < copies; ++c) AddFile("more" + std::to_string(c) + ".txt", bytes);
+      EXPECT_EQ(Search(bytes, u"K\u00c4SE"), 400 * copies);
+      std::string allBytes;
+      Text allBox;
+      for (int c = 0; c < copies; ++c) {
+        allBytes += expectedBytes;
+        allBox += expectedBox;
+      }
+      EXPECT_EQ(dir.Read("results.txt"), allBytes) << copies;
+      EXPECT_EQ(box.GetText(), allBox) << copies;
+    }
+  }
+}
