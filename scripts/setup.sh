@@ -53,6 +53,9 @@ TOLVA_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-pyatspi)
 # The captions are measured in the fonts that stand in for the window's: Liberation Sans for
 # MS Sans Serif.
 TOLVA_TEST_PACKAGES+=(fonts-liberation)
+# The window is drawn under the dark styles Debian ships: adwaita-qt6's Adwaita-Dark, and GTK's
+# Adwaita:dark through Qt's gtk3 platform theme.
+TOLVA_TEST_PACKAGES+=(adwaita-qt6 qt6-gtk-platformtheme)
 # The package test checks the .deb with Debian's lintian, its software centres' entry with
 # AppStream's checker, and finds its manual pages with man.
 TOLVA_TEST_PACKAGES+=(lintian appstream man-db)

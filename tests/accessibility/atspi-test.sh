@@ -13,19 +13,9 @@ done
 "$PYTHON" -c 'import pyatspi' 2>/dev/null || { echo "SKIPPED: needs python3-pyatspi"; exit 77; }
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "SKIPPED: needs at-spi2-core"; exit 77; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-atspi.XXXXXX")
-xvfb=
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
-
-export DISPLAY=:$(head -n1 "$work/display") QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+source "$HERE/../support/private-display.sh"
+private_display atspi
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/config
 export XDG_DATA_HOME=$work/home/data TOLVA_REGISTRY_DIR=$work/home/registry
 # The search text and the searched file are UTF-8.

@@ -1,9 +1,14 @@
 // The texts drawn on the window's fixed light-grey background (and on the controls with a
 // background of their own) under a dark theme: they must stay dark, not take the theme's pale
-// text colour.
+// text colour; and what the styles draw beside them (the selected option, the check marks, the
+// list's arrow, the tab strip) must stay visible. Run as it is, the tests give Qt's own style a
+// dark palette; with TOLVA_DARK_STYLE set they take the style and palette the environment gives
+// (QT_STYLE_OVERRIDE=Adwaita-Dark, or GTK's Adwaita:dark through Qt's gtk3 platform theme), which
+// must be the style of that name, with a dark palette.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -12,8 +17,10 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <cstdlib>
 #include <memory>
 
 #include "common/RuntimeError.h"
@@ -81,6 +88,30 @@ QRect CaptionPart(QWidget* w) {
   return {};
 }
 
+// Where a check box or option button draws its box or circle.
+QRect IndicatorPart(QAbstractButton* w) {
+  QStyleOptionButton option;
+  option.initFrom(w);
+  bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
+  return w->style()->subElementRect(
+      radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, w);
+}
+
+// The most that a pixel of one widget's part differs in lightness from the same pixel of
+// another's: how far a set indicator stands out from a clear one.
+int LargestDifference(QWidget* a, QWidget* b, QRect part) {
+  QImage one = a->grab().toImage(), other = b->grab().toImage();
+  part &= one.rect() & other.rect();
+  int most = 0;
+  for (int y = part.top(); y <= part.bottom(); ++y)
+    for (int x = part.left(); x <= part.right(); ++x)
+      most = std::max(most, std::abs(QColor(one.pixel(x, y)).lightness() -
+                                     QColor(other.pixel(x, y)).lightness()));
+  return most;
+}
+
+const char* StyleUnderTest() { return std::getenv("TOLVA_DARK_STYLE"); }
+
 class DarkThemeTest : public ::testing::Test {
  protected:
   DarkThemeTest() {
@@ -88,7 +119,13 @@ class DarkThemeTest : public ::testing::Test {
     ResetProgramEnded();
     ResetGlobalBehavior();
     saved_ = QApplication::palette();
-    QApplication::setPalette(DarkPalette());
+    if (const char* style = StyleUnderTest()) {
+      EXPECT_EQ(QApplication::style()->name().toStdString(), style);
+      EXPECT_LT(saved_.color(QPalette::Window).lightness(), 128) << "not a dark theme";
+      EXPECT_GT(saved_.color(QPalette::WindowText).lightness(), 128) << "not a dark theme";
+    } else {
+      QApplication::setPalette(DarkPalette());
+    }
     qt = std::make_unique<QtDesktop>();
     recorder = std::make_unique<RecordingDesktop>();
   }
@@ -134,8 +171,59 @@ TEST_F(DarkThemeTest, TheMainWindowsCaptionsStayDarkOnItsGreyBackground) {
                           &form->Label1, &form->lblMinMatchesSuffix, &form->cbOutputToFile});
   // The boxes keep the theme's own colours, which go together: light text on a dark field.
   auto* box = qobject_cast<QLineEdit*>(window.WidgetOf(form->txtMatchesPerLine));
-  EXPECT_EQ(box->palette().color(QPalette::Base), QColor(30, 30, 30));
-  EXPECT_EQ(box->palette().color(QPalette::Text), QColor(238, 238, 238));
+  for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text})
+    EXPECT_EQ(box->palette().color(QPalette::Active, role),
+              QApplication::palette().color(QPalette::Active, role))
+        << role;
+  EXPECT_LT(box->palette().color(QPalette::Active, QPalette::Base).lightness(), 128);
+}
+
+// The selected option and the check marks stand out from the clear ones, the list shows its
+// arrow, the tab that is not selected has a dark caption, and the tab strip covers no control.
+TEST_F(DarkThemeTest, TheSelectedOptionTheCheckMarksTheArrowAndTheTabsStayVisible) {
+  form = std::make_unique<frmTolva>();
+  form->Show();
+  FormWindow& window = qt->WindowOf(*form);
+  form->tabMenu.Tab(1);
+  auto* selected = qobject_cast<QAbstractButton*>(window.WidgetOf(form->obDisplayFileNames_Match));
+  auto* clear = qobject_cast<QAbstractButton*>(window.WidgetOf(form->obDisplayFileNames_Never));
+  ASSERT_TRUE(selected->isChecked());
+  ASSERT_FALSE(clear->isChecked());
+  EXPECT_GE(LargestDifference(selected, clear, IndicatorPart(selected)), 100)
+      << "the selected option looks like the others";
+  auto* set = qobject_cast<QAbstractButton*>(window.WidgetOf(form->cbDisplayLineofText));
+  auto* unset = qobject_cast<QAbstractButton*>(window.WidgetOf(form->cbMatchWholeWordsOnly));
+  ASSERT_TRUE(set->isChecked());
+  ASSERT_FALSE(unset->isChecked());
+  EXPECT_GE(LargestDifference(set, unset, IndicatorPart(set)), 100)
+      << "a set check box looks like a clear one";
+
+  // No control of either tab lies under the strip.
+  auto* bar = window.findChild<QTabBar*>();
+  for (Control* c : form->Controls()) {
+    if (c->Container() != &form->tabMenu) continue;
+    QWidget* w = window.WidgetOf(*c);
+    EXPECT_LT(bar->geometry().bottom(), w->mapTo(bar->parentWidget(), QPoint(0, 0)).y())
+        << c->Name() << " lies under the tab strip";
+  }
+  // The middle of the tab, where its caption is, away from its edges.
+  QRect tab = bar->tabRect(0);
+  Lightness search = Measure(
+      bar, tab.adjusted(tab.width() / 4, tab.height() / 4, -tab.width() / 4, -tab.height() / 4));
+  EXPECT_LE(search.darkest, 60) << "the caption of the tab that is not selected";
+
+  form->tabMenu.Tab(0);
+  auto* list = qobject_cast<QComboBox*>(window.WidgetOf(form->cboFilesToSearch));
+  QStyleOptionComboBox option;
+  option.initFrom(list);
+  option.editable = true;
+  option.frame = true;
+  option.subControls = QStyle::SC_All;
+  QRect arrow =
+      list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, list);
+  Lightness l = Measure(list, arrow);
+  EXPECT_GE(l.lightest - l.darkest, 100) << "no arrow in " << arrow.x() << "," << arrow.y() << " "
+                                         << arrow.width() << "x" << arrow.height();
 }
 
 TEST_F(DarkThemeTest, TheAboutBoxsAddressStaysDarkOnItsGreyField) {

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <climits>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,34 @@ Qt::Alignment HorizontalAlignment(Alignment a) {
 }
 
 QColor ToQColor(Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// The colour of the area a control is drawn on: its own, or that of the nearest frame, tab or
+// form that has one; kDefaultColor where none has.
+Color AreaColor(const Control& c) {
+  for (const Control* area = &c; area; area = area->Container())
+    if (area->BackColor() != kDefaultColor) return area->BackColor();
+  return c.Owner().BackColor();
+}
+
+// A caption drawn straight on a fixed background, with whatever the control draws beside it (a
+// check box's box, an option button's circle), stays readable under any style and theme: the
+// styles draw such captions in the window's or the boxes' text colour, and the box with its mark
+// in the boxes' colours, so the captions and the marks take the background's readable colour and
+// the boxes the opposite one (white boxes with black marks on the light grey, as on Windows).
+void FollowArea(QWidget* widget, const Control& c) {
+  Color back = AreaColor(c);
+  if (back == kDefaultColor) return;
+  QPalette p = widget->palette();
+  SetFixedBackground(p, ToQColor(back), false);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    QColor text = p.color(group, QPalette::WindowText);
+    p.setColor(group, QPalette::Text, text);
+    p.setColor(
+        group, QPalette::Base,
+        p.color(QPalette::Active, QPalette::WindowText).lightness() < 128 ? Qt::white : Qt::black);
+  }
+  widget->setPalette(p);
+}
 
 // Calls a function for the events of one kind that reach a widget.
 class EventHook : public QObject {
@@ -159,7 +188,13 @@ class TabWidget : public QWidget {
   }
   void Arrange() {
     if (width() <= 0) return;
-    int barHeight = bar->sizeHint().height();
+    // A style's strip taller than the room above the pages' highest controls would cover them;
+    // it is kept to that room.
+    int room = INT_MAX;
+    for (QWidget* page : pages)
+      for (QWidget* held : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        room = std::min(room, held->y());
+    int barHeight = std::min(bar->sizeHint().height(), room);
     bar->setGeometry(0, 0, width(), barHeight);
     panel->setGeometry(0, barHeight - 1, width(), height() - barHeight + 1);
     for (QWidget* page : pages) page->setGeometry(0, 0, width(), height());
@@ -171,6 +206,8 @@ class TabWidget : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override { Arrange(); }
+  // By then every control of the pages has its place.
+  void showEvent(QShowEvent*) override { Arrange(); }
 };
 
 std::vector<TextBoxBinding*> gPendingText;
@@ -426,15 +463,13 @@ class FrameBinding : public Binding {
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " left: 6px; top: 0px; padding: 0 2px; }";
-    // A style sheet gives the frame and what it holds the application's palette, not the
-    // window's: on a fixed background their texts take its readable colour from the sheet.
-    Color back = c.BackColor() != kDefaultColor ? c.BackColor() : c.Owner().BackColor();
-    if (back != kDefaultColor) {
+    // A style sheet gives the frame the application's palette, not the window's: on a fixed
+    // background its title takes its readable colour from the sheet. What the frame holds
+    // follows the background by its own palette (FollowArea).
+    if (Color back = AreaColor(c); back != kDefaultColor) {
       QPalette fixed;
       SetFixedBackground(fixed, ToQColor(back), false);
-      sheet += QString(
-                   "QGroupBox, QGroupBox QRadioButton, QGroupBox QCheckBox, QGroupBox QLabel"
-                   " { color: %1; }")
+      sheet += QString("QGroupBox { color: %1; }")
                    .arg(fixed.color(QPalette::Active, QPalette::WindowText).name());
     }
     widget_->setStyleSheet(sheet);
@@ -458,6 +493,7 @@ class ToggleBinding : public Binding {
     auto* w = static_cast<W*>(widget_);
     if constexpr (std::is_base_of_v<QRadioButton, W>)
       w->setAutoExclusive(false);  // the control object keeps its group
+    FollowArea(w, c);
     QObject::connect(w, &W::clicked, w,
                      [this] { User("Click", [this] { control_.UserClick(); }); });
   }
@@ -540,6 +576,8 @@ class TabContainerBinding : public Binding {
   TabContainerBinding(TabContainer& c, QWidget* parent)
       : Binding(c, new TabWidget(parent, c.Tabs())), tabs_(c) {
     auto* w = static_cast<TabWidget*>(widget_);
+    // The tab captions are drawn on the window's background; the pages keep the theme's boxes.
+    FollowArea(w->bar, c);
     QObject::connect(w->bar, &QTabBar::currentChanged, w,
                      [this](int tab) { User("Click", [this, tab] { tabs_.UserSelectTab(tab); }); });
   }
@@ -746,6 +784,13 @@ class ComboBoxBinding : public Binding {
     w->clear();
     for (Integer i = 0; i < combo_.ListCount(); ++i) w->addItem(ToQString(combo_.List(i)));
     SyncSelection();
+  }
+
+  // A style that finds the box lower than it wants draws it flat, without its arrow; the box
+  // grows around its middle towards what the style wants, by a few pixels at most, so that it
+  // stays clear of its neighbours.
+  int MinimumHeight() const override {
+    return std::min(widget_->sizeHint().height(), Pixels(control_->Height()) + 8);
   }
 
  private:
