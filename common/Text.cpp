@@ -247,10 +247,14 @@ std::string ToUtf8(const Text& text) {
 }
 
 Text FromUtf8(std::string_view s) {
-  Text out;
-  out.reserve(s.size());
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  // ASCII, as most names and lines are, goes across in one pass without a check per character.
   size_t i = 0;
+  while (i < s.size() && p[i] < 0x80) ++i;
+  Text out(i, u'\0');
+  for (size_t k = 0; k < i; ++k) out[k] = static_cast<char16_t>(p[k]);
+  if (i == s.size()) return out;
+  out.reserve(s.size());
   while (i < s.size()) {
     if (p[i] < 0x80) {
       out += static_cast<char16_t>(p[i++]);

@@ -75,7 +75,9 @@ class RunnerDesktop : public ConsoleDesktop {
 };
 
 int Run(const Text& optionsFile, RunnerDesktop& desktop) {
-  clsBehavior behavior;
+  // The settings, with their list of names, are kept to the end of the process, which gives
+  // their memory back at once: freeing a long list name by name would only cost time.
+  static clsBehavior& behavior = *new clsBehavior;
   LoadOptions(optionsFile, behavior);
   // A partly loaded search could delete or overwrite a results file it was never meant to touch.
   if (desktop.MessagesShown() > 0) return kErrorReported;
