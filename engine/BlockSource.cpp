@@ -202,6 +202,13 @@ TextSource::TextSource(std::unique_ptr<BlockSource> bytes) : bytes_(std::move(by
     convert_ = std::make_unique<Utf16ToUtf8>(form_.form == TextForm::Utf16BE);
 }
 
+TextSource::TextSource(std::unique_ptr<BlockSource> bytes, TextForm form)
+    : bytes_(std::move(bytes)) {
+  form_.form = form;
+  first_ = bytes_->Advance(0, bytes_->Block());
+  if (IsUtf16(form)) convert_ = std::make_unique<Utf16ToUtf8>(form == TextForm::Utf16BE);
+}
+
 Bytes TextSource::Advance(std::size_t keep, std::size_t more) {
   if (convert_) return AdvanceUtf16(keep, more);
   if (pending_) {

@@ -81,6 +81,8 @@ bool CanReadParts(const SystemFile& file);
 class TextSource : public BlockSource {
  public:
   explicit TextSource(std::unique_ptr<BlockSource> bytes);
+  // A part of a file in a form already known, beginning after the mark.
+  TextSource(std::unique_ptr<BlockSource> bytes, TextForm form);
   TextForm Form() const { return form_.form; }
   // Whether every line handed out is read as UTF-8: a file with a mark.
   bool Utf8() const { return form_.form != TextForm::Plain; }

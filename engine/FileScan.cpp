@@ -163,7 +163,12 @@ struct StopRecording {};
 
 // Where the part that begins near at begins: right after the first line end at or after
 // at - 1 (with the LF of a CR LF), so that every line lies in one part.
-std::uint64_t Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t length) {
+std::uint64_t Utf16Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t length,
+                            bool bigEndian);
+
+std::uint64_t Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t length,
+                       TextForm form) {
+  if (IsUtf16(form)) return Utf16Boundary(file, at, length, form == TextForm::Utf16BE);
   if (at == 0) return 0;
   if (at >= length) return length;
   const std::size_t block = TheScanTuning().partWindow;
@@ -191,28 +196,67 @@ std::uint64_t Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t l
   return length;
 }
 
+// The same in UTF-16, whose units begin at even offsets (after the mark): right after the first
+// CR or LF unit at or after at - 2, with the LF unit of a CR LF.
+std::uint64_t Utf16Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t length,
+                            bool bigEndian) {
+  at &= ~std::uint64_t{1};
+  if (at <= 2) return 2;
+  if (at >= length) return length;
+  const std::size_t block = TheScanTuning().partWindow & ~std::size_t{1};
+  std::unique_ptr<BlockSource> source =
+      OpenPartSource(file, at - 2, length, std::max<std::size_t>(block, 2));
+  if (!source) return length;
+  const int low = bigEndian ? 1 : 0;
+  std::uint64_t offset = at - 2;
+  bool afterCR = false;
+  // An odd byte at the end of a stretch waits for its unit's other half.
+  for (Bytes bytes = source->Advance(0, block); bytes.size >= 2;
+       bytes = source->Advance(bytes.size & ~std::size_t{1}, block)) {
+    for (std::size_t i = 0; i + 2 <= bytes.size; i += 2, offset += 2) {
+      const bool zero = bytes.data[i + 1 - low] == 0;
+      const std::uint8_t b = bytes.data[i + low];
+      if (afterCR) return offset + (zero && b == '\n' ? 2 : 0);
+      if (zero && b == '\n') return offset + 2;
+      if (zero && b == '\r') afterCR = true;
+    }
+  }
+  return length;
+}
+
 class PartScan {
  public:
   // counted: the parts count their lines, because they are numbered or because the file may
   // hold more lines than can be numbered.
-  PartScan(SystemFile& file, std::uint64_t start, std::uint64_t length, unsigned count,
+  PartScan(SystemFile& file, FormStart form, std::uint64_t length, unsigned count,
            const Needle& needle, const ScanSettings& settings, bool counted)
       : file_(file),
+        form_(form.form),
         needle_(needle),
         settings_(settings),
         counted_(counted),
         parts_(count),
         replay_(count, kPartsHeld) {
     for (unsigned k = 0; k < count; ++k) {
-      parts_[k].begin = k ? parts_[k - 1].end : start;
-      parts_[k].end = k + 1 == count ? length : Boundary(file, length / count * (k + 1), length);
+      parts_[k].begin = k ? parts_[k - 1].end : form.markLength;
+      parts_[k].end =
+          k + 1 == count ? length : Boundary(file, length / count * (k + 1), length, form_);
       if (parts_[k].end < parts_[k].begin) parts_[k].end = parts_[k].begin;
     }
     // A last line without a line end is a line too.
     if (counted_ && length > 0) {
-      std::uint8_t last = 0;
-      if (const auto* handle = dynamic_cast<const platform::File*>(&file))
-        openEnd_ = handle->ReadAt(length - 1, &last, 1) == 1 && last != '\r' && last != '\n';
+      // In UTF-16 the last unit's low byte, when its high byte is 0.
+      std::uint8_t last[2] = {0, 0};
+      const bool utf16 = IsUtf16(form_);
+      const std::size_t n = utf16 ? 2 : 1;
+      if (const auto* handle = dynamic_cast<const platform::File*>(&file)) {
+        if (length >= n && handle->ReadAt(length - n, last, n) == n) {
+          const bool big = form_ == TextForm::Utf16BE;
+          const std::uint8_t b = utf16 ? last[big ? 1 : 0] : last[0];
+          const bool zero = !utf16 || last[big ? 0 : 1] == 0;
+          openEnd_ = !(zero && (b == '\r' || b == '\n'));
+        }
+      }
     }
     // Every part needs its thread: without all of them the file is searched in one pass.
     try {
@@ -351,10 +395,11 @@ class PartScan {
     try {
       try {
         try {
-          std::unique_ptr<BlockSource> source =
+          std::unique_ptr<BlockSource> bytes =
               OpenPartSource(file_, part.begin, part.end, TheScanTuning().partWindow);
-          if (!source) Raise(Err::DeviceIOError);
-          LineSplitter lines(*source, needle_, counted_, INT32_MAX, false);
+          if (!bytes) Raise(Err::DeviceIOError);
+          TextSource source(std::move(bytes), form_);
+          LineSplitter lines(source, needle_, counted_, INT32_MAX, false);
           CountLines(lines, needle_, settings_, recorder);
           if (counted_) recorder.Batch().lineEnds = lines.LineEnds();
         } catch (const std::bad_alloc&) {
@@ -373,6 +418,7 @@ class PartScan {
   }
 
   SystemFile& file_;
+  const TextForm form_;
   const Needle& needle_;
   const ScanSettings& settings_;
   const bool counted_;
@@ -414,12 +460,11 @@ void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
     const std::uint64_t least = std::max<std::uint64_t>(1, tuning.splitFrom / 4);
     const auto count =
         static_cast<unsigned>(std::min<std::uint64_t>(SearchThreads(), length / least));
-    // UTF-16 is read in one pass, turned into UTF-8; a UTF-8 mark is left out of the first part.
+    // A mark is left out of the first part; UTF-16 parts are turned into UTF-8 as they are read.
     const FormStart form = FormOfFile(file);
-    if (count >= 2 && !IsUtf16(form.form)) {
+    if (count >= 2) {
       const Needle& forms = form.form == TextForm::Plain ? needle : needle.Form(true);
-      PartScan parts(file, form.markLength, length, count, forms, settings,
-                     settings.numbered || mayPassLimit);
+      PartScan parts(file, form, length, count, forms, settings, settings.numbered || mayPassLimit);
       if (parts.Started()) {
         parts.Add(tally, tuning.lineLimit);
         return;

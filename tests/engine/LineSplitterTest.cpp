@@ -4,6 +4,7 @@
 #include "engine/ByteSearch.h"
 #include "tests/engine/SearchFixture.h"
 #include "tests/support/LineRules.h"
+#include "tests/support/TextBytes.h"
 
 namespace {
 
@@ -89,6 +90,35 @@ TEST_F(Lines_, AgreesWithTheRulesOnSmallFiles) {
   for (int round = 0; round < 4000; ++round) {
     ForceByteSearchInstructions(RandomInstructions());
     std::string bytes = Bytes(alphabet, Pick(4) == 0 ? Pick(400) : Pick(40));
+    std::int64_t limit = Pick(8) == 0 ? 1 + Pick(12) : INT32_MAX;
+    if (!Compare(bytes, RandomOptions(), limit, RandomBlock())) break;
+  }
+}
+
+// UTF-16 files with a mark, little- and big-endian: units whose bytes look like CR or LF, pairs
+// and lone surrogates, cut by blocks and parts anywhere.
+TEST_F(Lines_, AgreesWithTheRulesOnUtf16Files) {
+  const Text pieces[] = {u"a",
+                         u"b",
+                         u"A",
+                         u" ",
+                         u"\r",
+                         u"\n",
+                         u"\r\n",
+                         u"\u0a0d",
+                         u"\u0d0a",
+                         u"\u00e9",
+                         u"\u00c9",
+                         u"\U0001F600",
+                         Text(1, u'\xD800')};
+  for (int round = 0; round < 1500; ++round) {
+    ForceByteSearchInstructions(RandomInstructions());
+    Text text;
+    for (int n = Pick(4) == 0 ? Pick(200) : Pick(30); n > 0; --n)
+      text += pieces[Pick(static_cast<int>(std::size(pieces)))];
+    const bool big = Pick(2) == 0;
+    std::string bytes = (big ? "\xFE\xFF" : "\xFF\xFE") + Utf16Bytes(text, big);
+    if (Pick(10) == 0) bytes += 'x';  // an odd last byte
     std::int64_t limit = Pick(8) == 0 ? 1 + Pick(12) : INT32_MAX;
     if (!Compare(bytes, RandomOptions(), limit, RandomBlock())) break;
   }
