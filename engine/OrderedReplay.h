@@ -22,6 +22,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 template <class Batch>
 class OrderedReplay {
@@ -73,19 +74,51 @@ class OrderedReplay {
       delete node;
       return false;
     }
-    Slot& slot = slots_[i];
-    node->batch.emplace(std::move(batch));
-    node->bytes = bytes;
-    node->next = nullptr;
-    (slot.first ? slot.last->next : slot.first) = node;
-    slot.last = node;
-    slot.complete = last;
-    held_ += bytes;
-    slot.held += bytes;
+    Slot& slot = Link(i, node, std::move(batch), bytes, last);
     if (runWaits_ && at_ == i) ready_.notify_one();
     if (!last)
       Wait(lock, [&] { return stop_ || held_ <= cap_ || (at_ == i && slot.held <= cap_); });
     return !stop_;
+  }
+
+  // Hands over one batch for each of the slots first, first + 1, ..., each complete with it:
+  // what a worker has searched of the indexes it claimed, at one lock for them all. False when
+  // the replay has stopped.
+  bool PutComplete(std::size_t first, std::vector<std::pair<Batch, std::size_t>>& batches) {
+    const std::size_t n = batches.size();
+    if (n == 0) return true;
+    std::unique_lock<std::mutex> lock = Lock();
+    // Their nodes: the spare ones, and the rest made outside the lock.
+    Node* nodes = nullptr;
+    std::size_t have = 0;
+    for (; have < n && spare_; ++have) {
+      Node* node = spare_;
+      spare_ = node->next;
+      node->next = nodes;
+      nodes = node;
+    }
+    if (have < n) {
+      lock.unlock();
+      try {
+        for (; have < n; ++have) nodes = new Node{std::nullopt, 0, nodes};
+      } catch (...) {
+        Free(nodes);
+        throw;
+      }
+      lock.lock();
+    }
+    if (stop_) {
+      Free(nodes);
+      return false;
+    }
+    bool runWaitsHere = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      Node* node = std::exchange(nodes, nodes->next);
+      Link(first + k, node, std::move(batches[k].first), batches[k].second, true);
+      runWaitsHere = runWaitsHere || at_ == first + k;
+    }
+    if (runWaits_ && runWaitsHere) ready_.notify_one();
+    return true;
   }
 
   // For the run: the next batch of slot i, waiting for it; nothing once the slot is complete and
@@ -143,6 +176,19 @@ class OrderedReplay {
     bool complete;
   };
   static_assert(std::is_trivial_v<Slot>);
+  // Puts a batch at the end of slot i, under the lock.
+  Slot& Link(std::size_t i, Node* node, Batch&& batch, std::size_t bytes, bool last) {
+    Slot& slot = slots_[i];
+    node->batch.emplace(std::move(batch));
+    node->bytes = bytes;
+    node->next = nullptr;
+    (slot.first ? slot.last->next : slot.first) = node;
+    slot.last = node;
+    slot.complete = last;
+    held_ += bytes;
+    slot.held += bytes;
+    return slot;
+  }
   static void Free(Node* node) {
     while (node) delete std::exchange(node, node->next);
   }

@@ -87,11 +87,23 @@ FileRecord SearchAhead::Take(Integer i) {
 
 void SearchAhead::Work() {
   ThreadBuffer buffer;
+  // The records of the entries claimed together go over together, or as soon as they hold
+  // more than a little: one lock for a few files, and a worker holds little back.
+  constexpr std::size_t kHandOver = 1 << 20;
+  std::vector<std::pair<FileRecord, std::size_t>> done;
   while (std::optional<OrderedReplay<FileRecord>::Claimed> claimed = replay_->Claim(chunk_)) {
+    std::size_t first = claimed->first, bytes = 0;
     for (std::size_t i = claimed->first; i < claimed->first + claimed->count; ++i) {
       FileRecord record = Search(i);
       const std::size_t size = SizeOf(record);
-      if (!replay_->Put(i, std::move(record), size, true)) return;
+      done.emplace_back(std::move(record), size);
+      bytes += size;
+      if (bytes >= kHandOver || i + 1 == claimed->first + claimed->count) {
+        if (!replay_->PutComplete(first, done)) return;
+        done.clear();
+        first = i + 1;
+        bytes = 0;
+      }
     }
   }
 }

@@ -42,24 +42,37 @@ TEST(OrderedReplay, TheSlotTheRunIsAtHoldsNoMoreThanTheCap) {
   EXPECT_LE(mostAhead, static_cast<int>(kCap) + 1);
 }
 
-// Workers claim indexes a few at a time and hand each over in one or more batches; the run takes
-// every batch of every slot in order, whatever order the workers finish in.
+// Workers claim indexes a few at a time and hand each over in one or more batches, or several
+// complete slots at once; the run takes every batch of every slot in order, whatever order the
+// workers finish in.
 TEST(OrderedReplay, TheRunTakesEverySlotInOrder) {
   constexpr std::size_t kSlots = 5000;
+  auto batches = [](std::size_t i) -> std::size_t { return i % 7 == 0 ? 3 : 1; };
   OrderedReplay<std::size_t> replay(kSlots, 64);
   std::vector<std::thread> workers;
   for (int w = 0; w < 4; ++w)
-    workers.emplace_back([&] {
-      while (auto claimed = replay.Claim(7))
+    workers.emplace_back([&, together = w % 2 == 1] {
+      std::vector<std::pair<std::size_t, std::size_t>> done;
+      while (auto claimed = replay.Claim(7)) {
+        std::size_t first = claimed->first;
         for (std::size_t i = claimed->first; i < claimed->first + claimed->count; ++i) {
-          const std::size_t batches = i % 3 + 1;  // 1, 2 or 3 batches
-          for (std::size_t b = 0; b < batches; ++b)
-            if (!replay.Put(i, i * 10 + b, 1, b + 1 == batches)) return;
+          if (together && batches(i) == 1) {
+            done.emplace_back(i * 10, 1);
+            continue;
+          }
+          if (!replay.PutComplete(first, done)) return;
+          done.clear();
+          for (std::size_t b = 0; b < batches(i); ++b)
+            if (!replay.Put(i, i * 10 + b, 1, b + 1 == batches(i))) return;
+          first = i + 1;
         }
+        if (!replay.PutComplete(first, done)) return;
+        done.clear();
+      }
     });
   std::vector<std::size_t> taken, expected;
   for (std::size_t i = 0; i < kSlots; ++i) {
-    for (std::size_t b = 0; b < i % 3 + 1; ++b) expected.push_back(i * 10 + b);
+    for (std::size_t b = 0; b < batches(i); ++b) expected.push_back(i * 10 + b);
     while (std::optional<std::size_t> batch = replay.Take(i)) taken.push_back(*batch);
   }
   for (std::thread& w : workers) w.join();
