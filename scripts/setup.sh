@@ -59,6 +59,10 @@ TOLVA_TEST_PACKAGES+=(adwaita-qt6 qt6-gtk-platformtheme)
 # The package test checks the .deb with Debian's lintian, its software centres' entry with
 # AppStream's checker, and finds its manual pages with man.
 TOLVA_TEST_PACKAGES+=(lintian appstream man-db)
+# The results file's tests read a file that fails with an I/O error from a small FUSE file
+# system of their own (libfuse3), write to a real FAT image (dosfstools, fusefat) and act as a
+# second user (setpriv, in util-linux) with perl.
+TOLVA_TEST_PACKAGES+=(fuse3 libfuse3-dev pkg-config dosfstools fusefat perl)
 
 # The fuzz targets and the sanitized build (scripts/fuzz.sh, scripts/sanitize-test.sh): clang
 # with libFuzzer and the sanitizers' run-time libraries.

@@ -710,41 +710,53 @@ TEST_F(Tolva_, FileThatWouldWaitForMoreIsRefused) {
 // Runs that append to one results file at once interleave whole lines: every write holds whole
 // lines only, so no line is torn (long lines make a torn one likely where writes cut them).
 TEST_F(Tolva_, ConcurrentRunsAppendWholeLines) {
-  std::vector<std::string> lines;
-  std::string bytes;
-  for (int i = 0; i < 400; ++i) {
-    lines.push_back("cat " + std::to_string(i) + " " +
-                    std::string(1000 + i * 37 % 5000, 'a' + i % 26));
-    bytes += lines.back() + "\r\n";
+  // Lines longer than one write (3 MB among short ones) stay whole too: each run holds the file
+  // from a long line's first piece to its end. TOLVA_APPENDERS sets the runs of that case.
+  const char* given = std::getenv("TOLVA_APPENDERS");
+  const struct {
+    int runs, lines;
+    int longEvery;  // 0: no long lines
+  } cases[] = {{4, 400, 0}, {given ? std::atoi(given) : 8, 120, 50}};
+  for (const auto& c : cases) {
+    Reset();
+    std::filesystem::remove(dir.path() / "out.txt");
+    std::vector<std::string> lines;
+    std::string bytes;
+    for (int i = 0; i < c.lines; ++i) {
+      const bool longLine = c.longEvery > 0 && i % c.longEvery == c.longEvery - 1;
+      lines.push_back("cat " + std::to_string(i) + " " +
+                      std::string(longLine ? 3 << 20 : 1000 + i * 37 % 5000, 'a' + i % 26));
+      bytes += lines.back() + "\r\n";
+    }
+    AddFile("a.txt", bytes);
+    behavior.Target(u"cat");
+    behavior.OutputToForm(False);
+    ToResultsFile("out.txt", true);
+    std::vector<pid_t> children;
+    for (int r = 0; r < c.runs; ++r) {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) _exit(Tolva(behavior, &box) == c.lines ? 0 : 1);
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string out = dir.Read("out.txt");
+    EXPECT_EQ(out.size(), c.runs * bytes.size()) << c.runs << " runs";
+    std::map<std::string, int> seen;
+    for (std::size_t at = 0; at < out.size();) {
+      std::size_t end = out.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      ++seen[out.substr(at, end - at)];
+      at = end + 2;
+    }
+    EXPECT_EQ(seen.size(), lines.size()) << c.runs << " runs: torn lines";
+    for (const std::string& line : lines)
+      EXPECT_EQ(seen[line], c.runs) << line.substr(0, 12) << ", " << c.runs << " runs";
   }
-  AddFile("a.txt", bytes);
-  behavior.Target(u"cat");
-  behavior.OutputToForm(False);
-  ToResultsFile("out.txt", true);
-  constexpr int kRuns = 4;
-  std::vector<pid_t> children;
-  for (int r = 0; r < kRuns; ++r) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(Tolva(behavior, &box) == 400 ? 0 : 1);
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  const std::string out = dir.Read("out.txt");
-  EXPECT_EQ(out.size(), kRuns * bytes.size());
-  std::map<std::string, int> seen;
-  for (std::size_t at = 0; at < out.size();) {
-    std::size_t end = out.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos);
-    ++seen[out.substr(at, end - at)];
-    at = end + 2;
-  }
-  EXPECT_EQ(seen.size(), lines.size());
-  for (const std::string& line : lines) EXPECT_EQ(seen[line], kRuns) << line.substr(0, 12);
 }
 #endif
 
