@@ -12,6 +12,9 @@ enum class StandardStream { Output, Error };
 
 // Standard output takes bytes unchanged: no CR LF of its own on Windows.
 void SetBinaryOutput();
+// How a line of text ends on standard output: LF on POSIX, where pipes and tools expect it; CR
+// LF on Windows. (A results file ends its lines in CR LF on both.)
+std::string_view StandardLineEnd();
 // Whether the stream is a console that takes wide text; false when redirected, and on POSIX.
 bool IsConsole(StandardStream stream);
 // Writes text to a console (IsConsole), after what the C runtime still holds for the stream.

@@ -93,7 +93,9 @@ compare_tolvarun() {
     echo "$status" >"$work/windows/$search.status"
   done
   # Messages are text for a person: on Windows their lines end in CR LF, as text files do there.
-  sed -i 's/\r$//' "$work/windows/"*.err
+  # So do the results on standard output, which end in LF on Linux; the results files end in CR
+  # LF on both. (A result line holds no CR: a lone CR ends a line.)
+  sed -i 's/\r$//' "$work/windows/"*.err "$work/windows/"*.out
   if diff -r "$work/linux" "$work/windows" >"$work/diff.txt"; then
     echo "tolvarun.exe gives the same bytes as tolvarun for 5 searches"
   else

@@ -36,7 +36,8 @@ const char kUsage[] =
 
 // Standard output as the results box. It can only grow, so a text that is set is written after
 // what is there; what it holds cannot be read back. Redirected, it takes the result lines' bytes
-// as they are; a console takes their text.
+// as they are, each line ended as the system ends a line on standard output; a console takes
+// their text.
 class StandardOutput : public TextSink {
  public:
   Text GetText() const override { return {}; }
@@ -47,7 +48,12 @@ class StandardOutput : public TextSink {
       platform::WriteConsoleText(platform::StandardStream::Output,
                                  utf8 ? FromUtf8(bytes) : DecodeAnsi(bytes));
     else
-      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+      Put(bytes);
+  }
+  // Writes a CR that the last piece ended with and no LF followed.
+  void Finish() {
+    if (waitingCr_) Raw("\r");
+    waitingCr_ = false;
   }
 
  private:
@@ -56,10 +62,31 @@ class StandardOutput : public TextSink {
       platform::WriteConsoleText(platform::StandardStream::Output, text);
       return;
     }
-    std::string bytes = ToCodePageOrUtf8(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    Put(ToCodePageOrUtf8(text));
   }
+  // The results end their lines in CR LF, which becomes the system's line end here. A line may
+  // come in pieces, so a CR at the end of one waits for the next to tell whether an LF follows.
+  void Put(std::string_view bytes) {
+    if (crLf_) return Raw(bytes);
+    if (bytes.empty()) return;
+    if (waitingCr_ && bytes.front() != '\n') Raw("\r");
+    waitingCr_ = false;
+    for (size_t from = 0;;) {
+      size_t cr = bytes.find('\r', from);
+      if (cr == std::string_view::npos) return Raw(bytes.substr(from));
+      Raw(bytes.substr(from, cr - from));
+      if (cr + 1 == bytes.size()) {
+        waitingCr_ = true;
+        return;
+      }
+      if (bytes[cr + 1] != '\n') Raw("\r");
+      from = cr + 1;
+    }
+  }
+  static void Raw(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
   const bool console_ = platform::IsConsole(platform::StandardStream::Output);
+  const bool crLf_ = platform::StandardLineEnd() == "\r\n";
+  bool waitingCr_ = false;
 };
 
 // The terminal's desktop, which puts out the results written so far before each message, so
@@ -85,6 +112,7 @@ int Run(const Text& optionsFile, RunnerDesktop& desktop) {
   try {
     SearchRun run(behavior, &results);
     Integer count = Tolva(run);
+    results.Finish();
     std::fflush(stdout);
     // The count first, as the window shows it before the results file is opened.
     platform::WriteStandardText(platform::StandardStream::Error, MatchCountText(count) + u"\n");
@@ -92,6 +120,7 @@ int Run(const Text& optionsFile, RunnerDesktop& desktop) {
   } catch (const RuntimeError& e) {
     ReportError(u"tolvarun()", e);
   }
+  results.Finish();
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     ReportError(u"tolvarun()", Err::DeviceIOError, u"Standard output could not be written");
   return desktop.MessagesShown() > 0 ? kErrorReported : kNoErrorReported;

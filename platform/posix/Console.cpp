@@ -9,6 +9,8 @@ namespace platform {
 
 void SetBinaryOutput() {}
 
+std::string_view StandardLineEnd() { return "\n"; }
+
 bool IsConsole(StandardStream) { return false; }
 
 void WriteConsoleText(StandardStream stream, const Text& text) { WriteStandardText(stream, text); }

@@ -29,6 +29,8 @@ HANDLE HandleOf(StandardStream stream) {
 
 void SetBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
+std::string_view StandardLineEnd() { return "\r\n"; }
+
 bool IsConsole(StandardStream stream) {
   const HANDLE handle = HandleOf(stream);
   DWORD mode = 0;

@@ -113,7 +113,7 @@ mkdir "$work/search"
   status=0
   "$root/usr/bin/tolvarun" find.tlv >out 2>err || status=$?
   [ "$status" = 0 ] || fail "tolvarun exit status $status: $(cat err)"
-  printf 'a.txt\r\n0001 one needle\r\n0003 NEEDLE and needle\r\n' | cmp - out || fail "tolvarun results: $(od -c out)"
+  printf 'a.txt\n0001 one needle\n0003 NEEDLE and needle\n' | cmp - out || fail "tolvarun results: $(od -c out)"
   printf '3 matches found\n' | cmp - err || fail "tolvarun messages: $(cat err)"
 )
 
@@ -195,7 +195,7 @@ trap 'remove || true; cleanup' EXIT
   [ "$seen" = window ] || fail "the installed tolva did not come up cleanly: $seen"
   cd "$work/search"
   tolvarun find.tlv >out 2>err || fail "the installed tolvarun: $(cat err)"
-  printf 'a.txt\r\n0001 one needle\r\n0003 NEEDLE and needle\r\n' | cmp - out || fail "installed tolvarun results: $(od -c out)"
+  printf 'a.txt\n0001 one needle\n0003 NEEDLE and needle\n' | cmp - out || fail "installed tolvarun results: $(od -c out)"
   [ "$(man -w tolvarun)" = /usr/share/man/man1/tolvarun.1.gz ] || fail "man -w tolvarun: $(man -w tolvarun 2>&1)"
   [ "$(man -w tolva)" = /usr/share/man/man1/tolva.1.gz ] || fail "man -w tolva: $(man -w tolva 2>&1)"
   if command -v update-mime-database >/dev/null; then

@@ -26,6 +26,15 @@ struct Outcome {
   std::string out, err;
 };
 
+// Results as standard output has them on Linux: each line ended by LF where the results file has
+// CR LF.
+std::string Lf(const std::string& crLf) {
+  std::string out;
+  for (size_t i = 0; i < crLf.size(); ++i)
+    if (!(crLf[i] == '\r' && i + 1 < crLf.size() && crLf[i + 1] == '\n')) out += crLf[i];
+  return out;
+}
+
 class Tolvarun : public ::testing::Test {
  protected:
   TempDir dir;
@@ -84,9 +93,30 @@ TEST_F(Tolvarun, RunsASavedSearchToStandardOutputAndTheResultsFile) {
   Outcome o = Run({ToUtf8(name)});
   const std::string results =
       dir.Str("a.txt") + "\r\n0001 one needle\r\n0003 needle caf\xE9 needle\r\n";
-  EXPECT_EQ(o.out, results);
+  EXPECT_EQ(o.out, Lf(results));
   EXPECT_EQ(dir.Read("results.txt"), results);
   EXPECT_EQ(o.err, "3 matches found\n");
+  EXPECT_EQ(o.status, 0);
+}
+
+// Pipes and tools on Linux expect LF: standard output ends each line with it, whatever the line
+// (Windows-1252 or UTF-8, long), while the results file keeps CR LF. A CR in a file's name stays.
+TEST_F(Tolvarun, StandardOutputEndsItsLinesWithLfAndTheResultsFileWithCrLf) {
+  const std::string longLine = std::string(30000, 'x') + " needle";
+  dir.Write("mixed.txt", "caf\xE9 needle\r\ncaf\xC3\xA9 needle\r\n" + longLine + "\r\n");
+  fs::create_directory(dir.path() / "tree");
+  dir.Write("tree/cr\rname.txt", "needle\rnext needle\n");
+  Text name = dir.Write("s.tlv", Options(" 2 ", true, true, false, "needle", {"mixed.txt", "tree"}));
+  Outcome o = Run({ToUtf8(name)});
+  const std::string results = dir.Str("mixed.txt") +
+                              "\r\n0001 caf\xE9 needle\r\n0002 caf\xC3\xA9 needle\r\n0003 " +
+                              longLine + "\r\n" + dir.Str("tree/cr\rname.txt") +
+                              "\r\n0001 needle\r\n0002 next needle\r\n";
+  EXPECT_EQ(dir.Read("results.txt"), results);
+  EXPECT_EQ(o.out, dir.Str("mixed.txt") + "\n0001 caf\xE9 needle\n0002 caf\xC3\xA9 needle\n0003 " +
+                       longLine + "\n" + dir.Str("tree/cr\rname.txt") +
+                       "\n0001 needle\n0002 next needle\n");
+  EXPECT_EQ(o.err, "5 matches found\n");
   EXPECT_EQ(o.status, 0);
 }
 
@@ -268,7 +298,7 @@ TEST_F(Tolvarun, EveryLocaleReadsEachLineAsUtf8OrWindows1252) {
     ScopedEnv locale("LC_ALL", c.locale);
     Outcome o = Run({ToUtf8(name)});
     EXPECT_EQ(o.status, 0) << c.locale;
-    EXPECT_EQ(o.out, "0002 CAF\xC3\x89\r\n0003 caf\xE9\r\n") << c.locale;
+    EXPECT_EQ(o.out, "0002 CAF\xC3\x89\n0003 caf\xE9\n") << c.locale;
     EXPECT_EQ(o.err, "2 matches found\n") << c.locale;
   }
 }
@@ -294,14 +324,14 @@ TEST_F(Tolvarun, AFolderInTheOptionsFileStandsForTheFilesBelowIt) {
   const std::string closed = dir.Str("tree/closed/c.txt") + "\r\n0001 needle c\r\n";
   const std::string sub = dir.Str("tree/sub/s.txt") + "\r\n0002 needle s\r\n";
   Outcome o = Run({ToUtf8(name)});
-  EXPECT_EQ(o.out, a + rest + closed + sub + a);
+  EXPECT_EQ(o.out, Lf(a + rest + closed + sub + a));
   EXPECT_EQ(o.err, "5 matches found\n");
   EXPECT_EQ(o.status, 0);
 
   if (!stranger::Possible()) GTEST_SKIP() << stranger::kSkip;
   o = Run({ToUtf8(name)},
           {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-  EXPECT_EQ(o.out, a + rest + sub + a);
+  EXPECT_EQ(o.out, Lf(a + rest + sub + a));
   EXPECT_EQ(o.err, "oops: " + dir.Str("tree/closed") +
                        ": Error 75, Path/File access error\n4 matches found\n");
   EXPECT_EQ(o.status, 1);
