@@ -24,7 +24,7 @@ struct ScanTuning {
   unsigned threads = 0;
   // From this length on, a file that would be viewed is searched in parts on several threads,
   // each a quarter of this at least, read in blocks of this size.
-  std::uint64_t splitFrom = 64 << 20;
+  std::uint64_t splitFrom = 8 << 20;
   std::size_t partWindow = 128 << 10;
 };
 ScanTuning& TheScanTuning();

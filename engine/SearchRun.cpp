@@ -169,6 +169,7 @@ void SearchRun::WriteLine(std::string_view resultLine) {
 
 void SearchRun::WriteLines(std::string_view resultLines) {
   if (resultLines.empty()) return;
+  LetFile();
   boxFailed_ = fileFailed_ = false;
   boxCarry_.clear();
   Send(resultLines, true);
