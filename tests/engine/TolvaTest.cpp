@@ -850,6 +850,8 @@ TEST_F(Tolva_, AResultsFileThatWouldBeRunAsCommandsIsRefused) {
 #else
   namespace fs = std::filesystem;
   const fs::path home = dir.path() / "home";
+  for (const char* data : {".cache/tolva", ".local/share", ".config/tolva"})
+    fs::create_directories(home / data);
   dir.Write("home/.bashrc", "# mine\n");
   dir.Write("home/bin/run", "#!/bin/sh\n");
   fs::permissions(home / "bin/run", fs::perms::owner_all);
@@ -858,14 +860,30 @@ TEST_F(Tolva_, AResultsFileThatWouldBeRunAsCommandsIsRefused) {
   ScopedEnv homeVariable("HOME", home.string());
   const Case cases[] = {
       {".bashrc", true},
+      {".profile", true},
+      {".xsession", true},
       {".config/autostart/x.desktop", true},
+      {".config/autostart/notes.txt", true},
+      {".config/systemd/user/x.service", true},
+      {".config/environment.d/x.conf", true},
+      {".config/fish/config.fish", true},
+      {".local/share/applications/notes.txt", true},
+      {".local/bin/notes", true},
       {".ssh/authorized_keys", true},
       {"x.desktop", true},
+      {"x.exe", true},
+      {"x.MSI", true},
+      {"x.lnk", true},
+      {"x.jar", true},
+      {"x.jnlp", true},
       {"link.txt", true},
       {"bin/run", true},
       {"results.txt", false},
       {"work/notes.txt", false},
       {"work/.notes.txt", false},
+      {".cache/tolva/out.txt", false},
+      {".local/share/notes.txt", false},
+      {".config/tolva/out.txt", false},
       {"profile.d/x.sh", true},
   };
 #endif
@@ -874,6 +892,7 @@ TEST_F(Tolva_, AResultsFileThatWouldBeRunAsCommandsIsRefused) {
     AddFile("a.txt", "touch x\r\n");
     behavior.Target(u"touch");
     ToResultsFile(std::string("home/") + c.leaf, true);
+    const bool existed = std::filesystem::exists(dir.path() / "home" / c.leaf);
     const Integer found = Tolva(behavior, &box);
     if (!c.refused) {
       EXPECT_EQ(found, 1) << c.leaf;
@@ -886,6 +905,8 @@ TEST_F(Tolva_, AResultsFileThatWouldBeRunAsCommandsIsRefused) {
                                        Name("home/" + std::string(c.leaf))})
         << c.leaf;
     EXPECT_EQ(Box(), "") << c.leaf;
+    // Refused before it is written: a file that was not there is not made.
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "home" / c.leaf), existed) << c.leaf;
   }
 #ifndef _WIN32
   EXPECT_EQ(dir.Read("home/.bashrc"), "# mine\n");

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "common/TextSink.h"
+#include "engine/SearchRun.h"
+#include "engine/basTolva.h"
 #include "platform/Shell.h"
 #include "shell/basResultsFile.h"
 #include "tests/support/RecordingDesktop.h"
@@ -253,3 +261,108 @@ TEST(ShowResultsFile, AFileThatWouldRunAProgramIsNotOpened) {
         << c.what;
   }
 }
+
+// Open After Searching asks the run's own verdict: a results file the run refused by a rule (a
+// searched file it would have destroyed, a device) is not opened; one it merely could not open
+// (the user's own read-only file, no name at all) is handed to the shell, which tells what it
+// finds, and one it wrote is opened.
+TEST(ShowResultsFile, OpensWhatTheRunDidNotRefuse) {
+  TempDir dir;
+  const Text searched = dir.Write("a.txt", "cat\r\n");
+  dir.Write("readonly.txt", "mine\r\n");
+  fs::permissions(dir.path() / "readonly.txt", fs::perms::owner_read);
+  struct Case {
+    const char* what;
+    Text results;
+    bool append;
+    bool opened;
+    std::vector<std::string> messages;
+  };
+  const std::string refused = "Error 75 ( Path/File access error) attepting to open <";
+  const std::vector<Case> cases = {
+      {"written", dir.Name("out.txt"), false, true, {}},
+      {"a searched file, overwritten", searched, false, false, {refused + dir.Str("a.txt")}},
+#ifndef _WIN32
+      {"a device", u"/dev/zero", true, false, {refused + "/dev/zero"}},
+#endif
+      {"the user's own read-only file",
+       dir.Name("readonly.txt"),
+       true,
+       true,
+       {refused + dir.Str("readonly.txt")}},
+      {"no name", u"", true, true, {refused}},
+  };
+  RecordingShell shell;
+  for (const Case& c : cases) {
+    RecordingDesktop desktop;
+    shell.calls.clear();
+    clsBehavior b;
+    b.FileAdd(searched);
+    b.Target(u"cat");
+    b.DisplayLineOfText(True);
+    b.OutputToFile(True);
+    b.OutputFile(c.results);
+    b.AppendToOutputFile(c.append ? True : False);
+    b.OpenResultsFile(True);
+    StringSink box;
+    SearchRun run(b, &box);
+    Tolva(run);
+    ShowResultsFile(b, run.Results());
+    EXPECT_EQ(desktop.Texts(), c.messages) << c.what;
+    const std::vector<std::string> calls = {"77|Open|" + ToUtf8(c.results) + "||" +
+                                            kShellDirectory + "|1"};
+    EXPECT_EQ(shell.calls, c.opened ? calls : std::vector<std::string>{}) << c.what;
+  }
+  EXPECT_EQ(dir.Read("a.txt"), "cat\r\n");
+  EXPECT_EQ(dir.Read("out.txt"), "cat\r\n");
+}
+
+#ifndef _WIN32
+// On FAT, where every file shows an execute bit, what runs is told by what a file holds: a text
+// file is appended to and a new results file is opened after the search; a script or a program
+// still counts as one that runs. A real FAT image, through fusefat.
+TEST(ShowResultsFile, OnFatAFileRunsByWhatItHolds) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a FAT image";
+  TempDir dir;
+  const std::string image = dir.Str("fat.img"), mounted = dir.Str("fat");
+  fs::create_directories(mounted);
+  if (std::system(("truncate -s 4M " + image + " && mkfs.vfat " + image +
+                   " >/dev/null 2>&1 && fusefat -o rw+ " + image + " " + mounted +
+                   " >/dev/null 2>&1")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "cannot make and mount a FAT image here (dosfstools, fusefat)";
+  const std::string fat = mounted + "/";
+  std::ofstream(fat + "old.txt") << "old lines\r\n";
+  std::ofstream(fat + "run.txt") << "#!/bin/sh\necho hello\n";
+  std::ofstream(fat + "prog") << "\x7f"
+                              << "ELF and the rest of a program";
+  std::ofstream(fat + "entry.txt") << "[Desktop Entry]\nExec=touch /tmp/x\n";
+  struct Case {
+    const char* leaf;
+    bool runs;
+  } cases[] = {{"old.txt", false}, {"run.txt", true}, {"prog", true}, {"entry.txt", true}};
+  for (const Case& c : cases) {
+    EXPECT_NE(fs::status(fat + c.leaf).permissions() & fs::perms::owner_exec, fs::perms::none)
+        << c.leaf << ": FAT shows an execute bit";
+    EXPECT_EQ(platform::RunsWhenOpened(FromUtf8(fat + c.leaf)), c.runs) << c.leaf;
+    EXPECT_FALSE(platform::ReadAsCommands(FromUtf8(fat + c.leaf))) << c.leaf;
+  }
+  RecordingShell shell;
+  RecordingDesktop desktop;
+  clsBehavior b;
+  b.FileAdd(dir.Write("a.txt", "cat\r\n"));
+  b.Target(u"cat");
+  b.DisplayLineOfText(True);
+  b.OutputToFile(True);
+  b.OutputFile(FromUtf8(fat + "results.txt"));
+  b.OpenResultsFile(True);
+  StringSink box;
+  SearchRun run(b, &box);
+  EXPECT_EQ(Tolva(run), 1);
+  ShowResultsFile(b, run.Results());
+  EXPECT_TRUE(desktop.messages.empty());
+  EXPECT_EQ(shell.calls, std::vector<std::string>{"77|Open|" + fat + "results.txt||/|1"});
+  EXPECT_EQ(dir.Read("fat/results.txt"), "cat\r\n");
+  EXPECT_EQ(std::system(("fusermount3 -u " + mounted).c_str()), 0);
+}
+#endif
