@@ -184,8 +184,8 @@ TEST_F(BindingTest, AppendedResultsAreShownByTheNextProcessingOfEvents) {
   TheDesktop().DoEvents();  // the recorder's: does nothing
   qt->DoEvents();
   EXPECT_EQ(form->txtResults.GetText(), expected + u"last");
-  EXPECT_EQ(results->document()->blockCount(), 30002);
   QString shown = results->toPlainText();
+  EXPECT_EQ(shown.count(u'\n'), 30001);
   EXPECT_TRUE(shown.startsWith("first\nline 0\nline 1\n"));
   EXPECT_TRUE(shown.endsWith("line 29999\nlast"));
   form->txtResults.SetText(u"");

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdio>
 #include <memory>
@@ -58,7 +59,9 @@ TEST(WindowSearch, ThirtyThousandResultLinesAllReachTheResultsBox) {
     ASSERT_NE(results, nullptr);
     // Shown by the search's own end, before any later event processing.
     EXPECT_EQ(results->toPlainText(), expected);
-    EXPECT_EQ(results->blockCount(), lines + 1);
+    // The scroll bar reaches every line.
+    EXPECT_EQ(results->verticalScrollBar()->maximum() + results->verticalScrollBar()->pageStep(),
+              lines + 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
   ResetGlobalBehavior();

@@ -7,6 +7,17 @@
 #include "common/TextSink.h"
 #include "ui/controls/Control.h"
 
+// What a box shows for a character of its text. A control character, which a widget would show
+// as nothing or take for the end of the text, is shown as its picture: U+2400 to U+241F for
+// U+0000 to U+001F, U+2421 for DEL, U+FFFD for U+0080 to U+009F. Tab, CR and LF stay themselves.
+inline char16_t ShownCharacter(char16_t c) {
+  if (c < 0x20)
+    return c == u'\t' || c == u'\r' || c == u'\n' ? c : static_cast<char16_t>(0x2400 + c);
+  if (c < 0x7F) return c;
+  if (c == 0x7F) return 0x2421;
+  return c <= 0x9F ? 0xFFFD : c;
+}
+
 class TextBox : public Control, public TextSink {
  public:
   using Control::Control;

@@ -663,7 +663,7 @@ class TextBoxBinding : public Binding {
   }
   void SyncAll() override {
     box_.MarkShown();
-    SetText(box_.GetTextRef());
+    SetText(box_.MultiLine() ? Shown(box_.GetTextRef(), 0) : box_.GetTextRef());
   }
   // Adds what was appended since the last time at the end, without touching the rest.
   void Flush() {
@@ -680,7 +680,7 @@ class TextBoxBinding : public Binding {
     LRESULT first = SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0);
     LRESULT end = GetWindowTextLengthW(hwnd_);
     SendMessageW(hwnd_, EM_SETSEL, end, end);
-    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(text) + from));
+    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(Shown(text, from))));
     SendMessageW(hwnd_, EM_SETSEL, start, stop);
     SendMessageW(hwnd_, EM_LINESCROLL, 0,
                  first - SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
@@ -696,6 +696,26 @@ class TextBoxBinding : public Binding {
     return result;
   }
   void Unqueue() { std::erase(gPendingText, static_cast<Binding*>(this)); }
+
+  // What the multi-line window shows for text from its character from on. The window takes the
+  // text up to its first NUL and breaks lines only at CR LF: a control character is shown as its
+  // stand-in (ShownCharacter), and each line end (CR, and each LF that no CR comes right before,
+  // wherever the piece starts) as CR LF, so that every line shows and nothing ends the text.
+  static Text Shown(const Text& text, size_t from) {
+    Text out(2 * (text.size() - from), u'\0');  // a line end may take two for one
+    char16_t* o = out.data();
+    for (size_t i = from; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c != u'\r' && c != u'\n') {
+        *o++ = ShownCharacter(c);
+      } else if (c == u'\r' || i == 0 || text[i - 1] != u'\r') {
+        *o++ = u'\r';
+        *o++ = u'\n';
+      }
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+  }
   TextBox& box_;
 };
 
