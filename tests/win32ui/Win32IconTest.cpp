@@ -1,6 +1,6 @@
 // The programs carry the project's icon as their first icon resource, in the sizes Windows
 // shows: 16 pixels (title bar, lists), 32 (Alt+Tab, Explorer), 48 (large icons) and 256
-// (Explorer's extra large icons), and a version resource with the project's version.
+// (Explorer's extra large icons), a version resource with the project's version and a manifest.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -141,5 +141,36 @@ TEST(Win32Icon, BothProgramsCarryTheirVersion) {
     EXPECT_EQ(text(L"ProductName"), L"Tolva") << name;
     EXPECT_EQ(text(L"FileDescription"), c.description) << name;
     EXPECT_EQ(text(L"OriginalFilename"), c.program) << name;
+  }
+}
+
+// The manifest names Windows 7, 8, 8.1 and 10 with 11 as supported, and names longer than
+// MAX_PATH; the window's also asks for common controls 6 and DPI awareness.
+TEST(Win32Icon, BothProgramsDeclareTheirWindowsVersionsAndLongNames) {
+  const char* const supported[] = {
+      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+      "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"};
+  for (const wchar_t* program : {L"tolva.exe", L"tolvarun.exe"}) {
+    std::string name(program, program + wcslen(program));
+    HMODULE module = LoadLibraryExW(Beside(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << name;
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_NE(found, nullptr) << name;
+    std::string manifest(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                         SizeofResource(module, found));
+    for (const char* id : supported)
+      EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + id + "\"/>"), std::string::npos)
+          << name << " " << id;
+    EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                            "WindowsSettings\">true</longPathAware>"),
+              std::string::npos)
+        << name;
+    EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos)
+        << name;
+    bool window = name == "tolva.exe";
+    EXPECT_EQ(manifest.find("Microsoft.Windows.Common-Controls") != std::string::npos, window)
+        << name;
+    EXPECT_EQ(manifest.find(">true</dpiAware>") != std::string::npos, window) << name;
+    FreeLibrary(module);
   }
 }
