@@ -225,7 +225,8 @@ cp -r "$WIN_BUILD/packaging/msi" "$work/newer"
 printf 'newer' >>"$work/newer/search.gif"
 "$TOLVA_ROOT/packaging/windows/make-msi.sh" "$work/newer" 1.02 "$work/Tolva-1.02-x64.msi" ||
   fail "making the newer package"
-wine msiexec /i "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn || fail "the upgrade ended with $?"
+wine msiexec /i "$(windows_path "$work/Tolva-1.02-x64.msi")" /qn /l*v "$(windows_path "$work/upgrade.log")" ||
+  fail "the upgrade ended with $?: $(tr -d '\r' <"$work/upgrade.log" | grep -aiE 'error|fail|value 3' | tail -n 8)"
 [ "$(arp_entries)" = "Tolva|Tolva Developers|1.02" ] || fail "after the upgrade: $(arp_entries)"
 [ "$(installed_files)" = "$expected_files" ] || fail "after the upgrade: $(installed_files)"
 cmp -s "$work/newer/search.gif" "$installed/search.gif" || fail "the upgrade kept the old search.gif"
