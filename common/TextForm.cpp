@@ -1,8 +1,13 @@
 #include "common/TextForm.h"
 
+#include <bit>
 #include <cstring>
 
 #include "common/Text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -158,13 +163,48 @@ void Utf16ToUtf8::Convert(const std::uint8_t* bytes, std::size_t size, std::stri
   out.resize(start + (size - i) / 2 * 3 + 3);  // + a held high surrogate's U+FFFD
   char* o = out.data() + start;
   const int hiByte = bigEndian_ ? 0 : 1;
-  for (; i + 2 <= size; i += 2) {
-    // ASCII, the bulk of most files, goes straight through.
-    if (bytes[i + hiByte] == 0 && bytes[i + 1 - hiByte] < 0x80 && !high_) {
-      *o++ = static_cast<char>(bytes[i + 1 - hiByte]);
-      continue;
+  // Four units at a time where they are ASCII (read as one little-endian word: each unit's high
+  // byte and the low byte's top bit are zero), else one.
+  const std::uint64_t notAscii = bigEndian_ ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+  const int low = bigEndian_ ? 8 : 0;
+  while (i + 2 <= size) {
+#if defined(__SSE2__)
+    // Sixteen units at a time where they are ASCII: packed into their low bytes.
+    if (!high_ && i + 32 <= size) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
+      if (bigEndian_) {
+        a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
+        b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
+      }
+      const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-128));  // 0xFF80
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+        o += 16;
+        i += 32;
+        continue;
+      }
+    }
+#endif
+    if (std::endian::native == std::endian::little && !high_ && i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      if (!(word & notAscii)) {
+        o[0] = static_cast<char>(word >> low);
+        o[1] = static_cast<char>(word >> (16 + low));
+        o[2] = static_cast<char>(word >> (32 + low));
+        o[3] = static_cast<char>(word >> (48 + low));
+        o += 4;
+        i += 8;
+        continue;
+      }
     }
     const auto u = static_cast<char16_t>(bytes[i + hiByte] << 8 | bytes[i + 1 - hiByte]);
+    i += 2;
+    if (u < 0x80 && !high_) {
+      *o++ = static_cast<char>(u);
+      continue;
+    }
     std::string piece;
     Unit(u, piece);
     std::memcpy(o, piece.data(), piece.size());

@@ -145,3 +145,25 @@ TEST(TextForm, Utf16ToUtf8GivesTheSameTextCutAnywhere) {
     }
   }
 }
+
+TEST(TextForm, Utf16ToUtf8TakesLongAsciiRunsWithOtherUnitsAnywhere) {
+  // A run of ASCII units long enough for the wide steps, with one other unit at every place.
+  for (const Text& other :
+       {Text(u"\u00e4"), Text(u"\u0100"), Text(u"\u8000"), Text(1, u'\xD800')}) {
+    for (std::size_t at = 0; at <= 70; ++at) {
+      Text text(70, u'x');
+      text.insert(at, other);
+      for (bool big : {false, true}) {
+        const std::string bytes = Utf16Bytes(text, big);
+        Utf16ToUtf8 convert(big);
+        std::string out;
+        convert.Convert(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
+        convert.Finish(out);
+        const std::string expected = std::string(at, 'x') +
+                                     (other[0] == 0xD800 ? "\xEF\xBF\xBD" : ToUtf8(other)) +
+                                     std::string(70 - at, 'x');
+        EXPECT_EQ(out, expected) << at << (big ? " BE" : " LE");
+      }
+    }
+  }
+}
