@@ -117,14 +117,13 @@ tlv() {
 
 # tree_lists NAME DIR: the files of a tree that rg would search walking it (hidden ones and
 # ignored ones too: rg runs with -uu), less the binary ones, in lists of up to 32,767 names
-# (what a list can hold): NAME.list.00, .01, ... Sets lists to their names. Until a folder can
-# be an entry, a tree is searched as these lists, one options file each.
+# (what a list can hold): NAME.list.00, .01, ... Sets lists to their names. Made anew on every
+# run, since a tree such as /usr/include changes with what the machine installs.
 tree_lists() {
   local name=$1 dir=$2
-  if ! compgen -G "$name.list.*" >/dev/null; then
-    rg -uu --files "$dir" | LC_ALL=C sort | tr '\n' '\0' | LC_ALL=C xargs -0 grep -Il '' |
-      split -d -l 32767 - "$name.list."
-  fi
+  rm -f "$name".list.*
+  rg -uu --files "$dir" | LC_ALL=C sort | tr '\n' '\0' | LC_ALL=C xargs -0 grep -Il '' |
+    split -d -l 32767 - "$name.list."
   mapfile -t lists < <(compgen -G "$name.list.*" | sort)
 }
 

@@ -222,9 +222,14 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
 }
 
 std::string ToUtf8(const Text& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  // ASCII goes across in one pass, as in FromUtf8.
+  size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (size_t k = 0; k < ascii; ++k) out[k] = static_cast<char>(text[k]);
+  if (ascii == text.size()) return out;
+  out.reserve(text.size() + 8);
+  for (size_t i = ascii; i < text.size(); ++i) {
     std::uint32_t cp = text[i];
     if (cp < 0x80) {
       out += static_cast<char>(cp);

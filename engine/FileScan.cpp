@@ -156,7 +156,7 @@ struct PartBatch {
 
 // What the parts may hold at once before their threads wait for the run, and what one batch
 // gathers before it is handed over.
-constexpr std::size_t kPartsHeld = 4 << 20;
+constexpr std::size_t kPartsHeld = 2 << 20;
 constexpr std::size_t kPartBatch = 256 << 10;
 
 struct StopRecording {};
