@@ -21,96 +21,10 @@ bool EndsInSeparator(const Text& name) {
   return !name.empty() && (name.back() == platform::PathSeparator() || name.back() == u'/');
 }
 
-// One folder's listing, made by a helper ahead of the walk or by the walk itself.
-struct Listing {
-  enum class State { Asked, Making, Made };
+struct Pending {
   Text folder;
   std::vector<platform::FolderEntry> entries;
-  std::optional<RuntimeError> error;
-  State state = State::Asked;
-};
-
-// Helpers that list the folders the walk will enter soon, the last asked first: a folder's
-// subfolders are asked for when the walk enters it, so the helpers work just ahead of the walk.
-// The walk lists a folder itself when no helper has begun it, so it never waits for one that is
-// busy with another.
-class ListingsAhead {
- public:
-  explicit ListingsAhead(unsigned helpers) {
-    try {
-      for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back(&ListingsAhead::Help, this);
-    } catch (const std::system_error&) {
-    }
-  }
-  ~ListingsAhead() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    asked_.notify_all();
-    for (std::thread& helper : helpers_) helper.join();
-  }
-  ListingsAhead(const ListingsAhead&) = delete;
-  ListingsAhead& operator=(const ListingsAhead&) = delete;
-
-  // Asks for the listings of these folders, in the order they will be entered.
-  void Ask(const std::vector<std::shared_ptr<Listing>>& listings) {
-    if (helpers_.empty() || listings.empty()) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = listings.rbegin(); it != listings.rend(); ++it) stack_.push_back(*it);
-    asked_.notify_all();
-  }
-  // The listing, once made.
-  Listing& Get(Listing& listing) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (listing.state == Listing::State::Asked) {
-      Make(listing, lock);
-    } else {
-      made_.wait(lock, [&] { return listing.state == Listing::State::Made; });
-    }
-    return listing;
-  }
-
- private:
-  void Make(Listing& listing, std::unique_lock<std::mutex>& lock) {
-    listing.state = Listing::State::Making;
-    lock.unlock();
-    try {
-      listing.entries = platform::ListFolder(listing.folder);
-    } catch (const RuntimeError& e) {
-      listing.error = e;
-    } catch (...) {
-      listing.error = RuntimeError(Err::OutOfMemory);
-    }
-    lock.lock();
-    listing.state = Listing::State::Made;
-    made_.notify_all();
-  }
-  void Help() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      asked_.wait(lock, [&] { return stop_ || !stack_.empty(); });
-      if (stop_) return;
-      std::shared_ptr<Listing> listing = std::move(stack_.back());
-      stack_.pop_back();
-      if (listing->state == Listing::State::Asked) Make(*listing, lock);
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable asked_, made_;
-  std::vector<std::shared_ptr<Listing>> stack_;
-  bool stop_ = false;
-  std::vector<std::thread> helpers_;
-};
-
-// A folder the walk is in: its listing, the next of its entries, and the listings asked for its
-// subfolders, in their order.
-struct Frame {
-  std::shared_ptr<Listing> listing;
   std::size_t next = 0;
-  std::vector<std::shared_ptr<Listing>> subfolders;
-  std::size_t nextSubfolder = 0;
 };
 
 }  // namespace
@@ -124,45 +38,31 @@ Text FolderChild(const Text& folder, const Text& name) {
   return child;
 }
 
-bool WalkFolder(const Text& folder, const std::function<bool(FolderItem)>& found,
-                unsigned helpers) {
+bool WalkFolder(const Text& folder, const std::function<bool(FolderItem)>& found) {
   // Depth first, without recursion: one listing per folder on the way down.
-  ListingsAhead ahead(helpers);
-  std::vector<Frame> path;
-  auto enter = [&](std::shared_ptr<Listing> listing) {
-    Listing& made = ahead.Get(*listing);
-    if (made.error) {
-      FolderItem item{std::move(made.folder), std::move(made.error)};
-      return found(std::move(item));
+  std::vector<Pending> path;
+  auto enter = [&](Text name) {
+    try {
+      std::vector<platform::FolderEntry> entries = platform::ListFolder(name);
+      path.push_back({std::move(name), std::move(entries), 0});
+      return true;
+    } catch (const RuntimeError& e) {
+      return found(FolderItem{std::move(name), e});
     }
-    Frame frame;
-    frame.listing = std::move(listing);
-    for (const platform::FolderEntry& entry : made.entries)
-      if (!entry.hidden && entry.kind == platform::EntryKind::Folder) {
-        frame.subfolders.push_back(std::make_shared<Listing>());
-        frame.subfolders.back()->folder = FolderChild(made.folder, entry.name);
-      }
-    ahead.Ask(frame.subfolders);
-    path.push_back(std::move(frame));
-    return true;
   };
-  auto top = std::make_shared<Listing>();
-  top->folder = folder;
-  if (!enter(std::move(top))) return false;
+  if (!enter(folder)) return false;
   while (!path.empty()) {
-    Frame& at = path.back();
-    const Listing& listing = *at.listing;
-    if (at.next == listing.entries.size()) {
+    Pending& at = path.back();
+    if (at.next == at.entries.size()) {
       path.pop_back();
       continue;
     }
-    const platform::FolderEntry& entry = listing.entries[at.next++];
+    const platform::FolderEntry& entry = at.entries[at.next++];
     if (entry.hidden) continue;
     if (entry.kind == platform::EntryKind::File) {
-      if (!found(FolderItem{FolderChild(listing.folder, entry.name), std::nullopt})) return false;
+      if (!found(FolderItem{FolderChild(at.folder, entry.name), std::nullopt})) return false;
     } else if (entry.kind == platform::EntryKind::Folder) {
-      // Its listing is let go once the walk has left it.
-      if (!enter(std::move(at.subfolders[at.nextSubfolder++]))) return false;
+      if (!enter(FolderChild(at.folder, entry.name))) return false;
     }
   }
   return true;
@@ -279,20 +179,15 @@ void FolderFeed::Walk() {
     if (stop_) return false;
     for (FolderItem& item : batch) items_.push_back(std::move(item));
     batch.clear();
-    ready_.notify_one();
+    if (items_.size() >= wanted_) ready_.notify_one();
     return true;
   };
   bool going = true;
   try {
-    // A few helpers list folders ahead of the walk when the search has threads to spare.
-    const unsigned threads = SearchThreads();
-    going = WalkFolder(
-        folder_,
-        [&](FolderItem item) {
-          batch.push_back(std::move(item));
-          return batch.size() < 64 || handOver();
-        },
-        threads >= 4 ? 3 : 0);
+    going = WalkFolder(folder_, [&](FolderItem item) {
+      batch.push_back(std::move(item));
+      return batch.size() < 64 || handOver();
+    });
   } catch (...) {
     // Memory running out: the run says so where the walk stopped, and the walk ends there.
     batch.push_back(FolderItem{folder_, RuntimeError(Err::OutOfMemory)});
@@ -303,9 +198,16 @@ void FolderFeed::Walk() {
   ready_.notify_one();
 }
 
+bool FolderFeed::Ready(std::size_t most) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ended_ || items_.size() >= std::min(most, kItemsAhead);
+}
+
 std::vector<FolderItem> FolderFeed::Take(std::size_t most) {
   std::unique_lock<std::mutex> lock(mutex_);
-  ready_.wait(lock, [&] { return ended_ || items_.size() >= most; });
+  // No more than the walk may hold ahead, which it holds before it waits for room.
+  wanted_ = std::min(most, kItemsAhead);
+  ready_.wait(lock, [&] { return ended_ || items_.size() >= wanted_; });
   std::vector<FolderItem> taken;
   const std::size_t n = std::min(most, items_.size());
   taken.reserve(n);

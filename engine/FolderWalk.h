@@ -26,9 +26,8 @@ struct FolderItem {
 };
 
 // Calls found for every item below folder, in order, on the calling thread; stops early, with
-// false, when found returns false. helpers: threads that list folders ahead of the walk.
-bool WalkFolder(const Text& folder, const std::function<bool(FolderItem)>& found,
-                unsigned helpers = 0);
+// false, when found returns false.
+bool WalkFolder(const Text& folder, const std::function<bool(FolderItem)>& found);
 
 // Whether a file reached through a folder is left out as binary: the start of its first block
 // holds a NUL byte and it does not begin with a UTF-16 byte-order mark.
@@ -53,6 +52,8 @@ class FolderFeed {
   // The next items: most of them, waiting for the walk to give them, or fewer at the end of the
   // walk; none once the walk has ended and every item has been taken.
   std::vector<FolderItem> Take(std::size_t most);
+  // Whether Take(most) would give its items without waiting.
+  bool Ready(std::size_t most);
 
  private:
   void Walk();
@@ -62,7 +63,8 @@ class FolderFeed {
   std::condition_variable ready_, room_;
   std::deque<FolderItem> items_;
   bool ended_ = false, stop_ = false;
-  bool waits_ = true;  // false when the walk is made whole before the run takes anything
+  bool waits_ = true;       // false when the walk is made whole before the run takes anything
+  std::size_t wanted_ = 1;  // the items the run waits for
   std::thread walker_;
 };
 

@@ -1,6 +1,8 @@
 #include "engine/basTolva.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -163,25 +165,47 @@ void Replay(Integer i, SearchRun& run, const FileRecord& record, Integer& total)
     total = Add16(total, found);
 }
 
-// The files of a folder entry, taken from its walk a stretch at a time and searched ahead as the
-// files of a list are, each file's total added to the run's as it comes. An overflow passes to
-// the run's trap with the total reached before it.
+// A stretch of a folder's files, searched ahead as the files of a list are.
+struct Stretch {
+  std::vector<FolderItem> items;
+  std::vector<Text> names;
+  std::unique_ptr<SearchAhead> ahead;
+};
+
+// The files of a folder entry, taken from its walk a stretch at a time, each file's total added
+// to the run's as it comes. A few stretches are searched ahead at once, so that the workers go on
+// while the run searches a large file in its turn. An overflow passes to the run's trap with the
+// total reached before it.
 void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
-  constexpr std::size_t kStretch = 4096;
+  constexpr std::size_t kStretch = 4096, kStretchesAhead = 2;
   clsBehavior& behavior = run.Behavior();
   const unsigned threads = SearchThreads();
   FolderFeed feed(folder);
-  std::vector<Text> names;
-  for (std::vector<FolderItem> items = feed.Take(kStretch); !items.empty();
-       items = feed.Take(kStretch)) {
-    names.clear();
-    for (const FolderItem& item : items) names.push_back(item.name);
-    SearchAhead ahead(run, names, threads);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-      behavior.FileToSearch(items[k].name);
-      if (items[k].error) {
+  std::deque<std::unique_ptr<Stretch>> stretches;
+  bool walked = false;
+  // Starts the search of the next stretch; with wait false, only when the walk has it ready.
+  auto next = [&](bool wait) {
+    if (walked || stretches.size() >= kStretchesAhead || (!wait && !feed.Ready(kStretch))) return;
+    auto stretch = std::make_unique<Stretch>();
+    stretch->items = feed.Take(kStretch);
+    if (stretch->items.empty()) {
+      walked = true;
+      return;
+    }
+    for (const FolderItem& item : stretch->items) stretch->names.push_back(item.name);
+    stretch->ahead = std::make_unique<SearchAhead>(run, stretch->names, threads);
+    stretches.push_back(std::move(stretch));
+  };
+  next(true);
+  while (!stretches.empty()) {
+    Stretch& at = *stretches.front();
+    SearchAhead& ahead = *at.ahead;
+    for (std::size_t k = 0; k < at.items.size(); ++k) {
+      if (k % 256 == 0) next(false);
+      behavior.FileToSearch(at.items[k].name);
+      if (at.items[k].error) {
         FileSink sink(run);
-        ReportFileError(behavior, *items[k].error);
+        ReportFileError(behavior, *at.items[k].error);
         if (ahead.Active()) ahead.Take(static_cast<Integer>(k));
         continue;
       }
@@ -190,6 +214,8 @@ void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
                                ? Replay(run, ahead.Take(static_cast<Integer>(k)), true, unused)
                                : SearchInTurn(run, true, unused));
     }
+    stretches.pop_front();
+    if (stretches.empty()) next(true);
   }
 }
 
