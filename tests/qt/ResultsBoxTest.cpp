@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "runtime/basGlobal.h"
 #include "tests/support/RecordingDesktop.h"
@@ -20,6 +22,16 @@
 #include "ui/qt/QtText.h"
 
 namespace {
+
+// A UTF-16 little-endian file's bytes, with its mark.
+std::string Utf16LE(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
 
 class ResultsBox : public ::testing::Test {
  protected:
@@ -68,11 +80,14 @@ TEST_F(ResultsBox, EveryLineIsShownAsItsTextAndControlCharactersAsTheirPictures)
   // A NUL and other control characters in matching lines, and lines after them; a UTF-16 file.
   Text binary = dir.Write("binary.txt", std::string("one\0needle\r\nneedle after the NUL\r\n", 34) +
                                             "\x01\x1b needle\x7f\r\nno match\r\n");
-  Search(u"needle", {binary});
-  EXPECT_EQ(FromQString(results->toPlainText()), binary + u"\n" + u"one\u2400needle\n" +
-                                                     u"needle after the NUL\n" +
-                                                     u"\u2401\u241B needle\u2421\n");
-  EXPECT_EQ(form->lblMatchCount.Caption(), u"3 matches found");
+  Text wide =
+      dir.Write("wide.txt", Utf16LE(u"\u03A9mega needle\r\nno\r\n\u65E5\u672C\u8A9E needle\r\n"));
+  Search(u"needle", {binary, wide});
+  EXPECT_EQ(FromQString(results->toPlainText()),
+            binary + u"\n" + u"one\u2400needle\n" + u"needle after the NUL\n" +
+                u"\u2401\u241B needle\u2421\n" + wide + u"\n" + u"\u03A9mega needle\n" +
+                u"\u65E5\u672C\u8A9E needle\n");
+  EXPECT_EQ(form->lblMatchCount.Caption(), u"5 matches found");
   EXPECT_TRUE(recorder->messages.empty());
 }
 

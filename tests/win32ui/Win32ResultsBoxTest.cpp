@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Text.h"
@@ -13,6 +14,16 @@
 #include "ui/win32/Win32Desktop.h"
 
 namespace {
+
+// A UTF-16 little-endian file's bytes, with its mark.
+std::string Utf16LE(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
 
 Text TextOf(HWND hwnd) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -50,10 +61,13 @@ TEST_F(Win32ResultsBox, EveryLineIsShownAsItsTextAndControlCharactersAsTheirPict
   // A NUL and other control characters in matching lines, and lines after them; a UTF-16 file.
   Text binary = dir.Write("binary.txt", std::string("one\0needle\r\nneedle after the NUL\r\n", 34) +
                                             "\x01\x1b needle\x7f\r\nno match\r\n");
-  Search(u"needle", {binary});
+  Text wide =
+      dir.Write("wide.txt", Utf16LE(u"\u03A9mega needle\r\nno\r\n\u65E5\u672C\u8A9E needle\r\n"));
+  Search(u"needle", {binary, wide});
   EXPECT_EQ(TextOf(Box()), binary + u"\r\n" + u"one\u2400needle\r\n" + u"needle after the NUL\r\n" +
-                               u"\u2401\u241B needle\u2421\r\n");
-  EXPECT_EQ(form.lblMatchCount.Caption(), u"3 matches found");
+                               u"\u2401\u241B needle\u2421\r\n" + wide + u"\r\n" +
+                               u"\u03A9mega needle\r\n" + u"\u65E5\u672C\u8A9E needle\r\n");
+  EXPECT_EQ(form.lblMatchCount.Caption(), u"5 matches found");
   EXPECT_TRUE(recorder.messages.empty());
 }
 
