@@ -106,12 +106,12 @@ TEST_F(Tolvarun, StandardOutputEndsItsLinesWithLfAndTheResultsFileWithCrLf) {
   dir.Write("mixed.txt", "caf\xE9 needle\r\ncaf\xC3\xA9 needle\r\n" + longLine + "\r\n");
   fs::create_directory(dir.path() / "tree");
   dir.Write("tree/cr\rname.txt", "needle\rnext needle\n");
-  Text name = dir.Write("s.tlv", Options(" 2 ", true, true, false, "needle", {"mixed.txt", "tree"}));
+  Text name =
+      dir.Write("s.tlv", Options(" 2 ", true, true, false, "needle", {"mixed.txt", "tree"}));
   Outcome o = Run({ToUtf8(name)});
-  const std::string results = dir.Str("mixed.txt") +
-                              "\r\n0001 caf\xE9 needle\r\n0002 caf\xC3\xA9 needle\r\n0003 " +
-                              longLine + "\r\n" + dir.Str("tree/cr\rname.txt") +
-                              "\r\n0001 needle\r\n0002 next needle\r\n";
+  const std::string results =
+      dir.Str("mixed.txt") + "\r\n0001 caf\xE9 needle\r\n0002 caf\xC3\xA9 needle\r\n0003 " +
+      longLine + "\r\n" + dir.Str("tree/cr\rname.txt") + "\r\n0001 needle\r\n0002 next needle\r\n";
   EXPECT_EQ(dir.Read("results.txt"), results);
   EXPECT_EQ(o.out, dir.Str("mixed.txt") + "\n0001 caf\xE9 needle\n0002 caf\xC3\xA9 needle\n0003 " +
                        longLine + "\n" + dir.Str("tree/cr\rname.txt") +
