@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/RuntimeError.h"
 #include "platform/File.h"
@@ -63,6 +64,8 @@ class ReadSource : public BlockSource {
   }
 
   Bytes Advance(std::size_t keep, std::size_t more) override {
+    // A read that failed after bytes came: they are handed out first, the error comes now.
+    if (failed_) throw *failed_;
     ReadBuffer& buffer = SharedBuffer();
     const std::size_t carry = size_ - std::min(keep, size_);
     if (carry && keep) std::memmove(buffer.bytes.get(), buffer.bytes.get() + keep, carry);
@@ -72,7 +75,14 @@ class ReadSource : public BlockSource {
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(end_ - next_, carry + more - size_));
       std::uint8_t* to = buffer.bytes.get() + size_;
-      const std::size_t got = part_ ? part_->ReadAt(next_, to, want) : file_->Read(to, want);
+      std::size_t got = 0;
+      try {
+        got = part_ ? part_->ReadAt(next_, to, want) : file_->Read(to, want);
+      } catch (const RuntimeError& e) {
+        if (size_ == carry) throw;
+        failed_ = e;
+        break;
+      }
       if (got == 0) break;
       next_ += got;
       size_ += got;
@@ -88,6 +98,7 @@ class ReadSource : public BlockSource {
   std::uint64_t next_ = 0;
   const std::uint64_t end_;
   std::size_t size_ = 0;
+  std::optional<RuntimeError> failed_;
 };
 
 class MappedSource : public BlockSource {

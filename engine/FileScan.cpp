@@ -239,8 +239,14 @@ class PartScan {
         replay_(count, kPartsHeld) {
     for (unsigned k = 0; k < count; ++k) {
       parts_[k].begin = k ? parts_[k - 1].end : form.markLength;
-      parts_[k].end =
-          k + 1 == count ? length : Boundary(file, length / count * (k + 1), length, form_);
+      // Where the bytes cannot be read, the part goes on to the end: its thread meets the read
+      // error in its place, after the lines before it.
+      try {
+        parts_[k].end =
+            k + 1 == count ? length : Boundary(file, length / count * (k + 1), length, form_);
+      } catch (const RuntimeError&) {
+        parts_[k].end = length;
+      }
       if (parts_[k].end < parts_[k].begin) parts_[k].end = parts_[k].begin;
     }
     // A last line without a line end is a line too.
@@ -250,7 +256,13 @@ class PartScan {
       const bool utf16 = IsUtf16(form_);
       const std::size_t n = utf16 ? 2 : 1;
       if (const auto* handle = dynamic_cast<const platform::File*>(&file)) {
-        if (length >= n && handle->ReadAt(length - n, last, n) == n) {
+        std::size_t got = 0;
+        try {
+          got = length >= n ? handle->ReadAt(length - n, last, n) : 0;
+        } catch (const RuntimeError&) {
+          // The last part meets the read error itself.
+        }
+        if (got == n) {
           const bool big = form_ == TextForm::Utf16BE;
           const std::uint8_t b = utf16 ? last[big ? 1 : 0] : last[0];
           const bool zero = !utf16 || last[big ? 0 : 1] == 0;

@@ -330,7 +330,7 @@ TEST_F(ResultsFile_, SwapsByAnotherUserNeverReachTheWrongFile) {
 
 // A file that fails with an I/O error from its middle on (a FUSE file system of the test's):
 // "Error 57" for that file, the lines found before it stand, and the run goes on, viewed in
-// memory or read.
+// memory, read, or read in parts on several threads.
 TEST_F(ResultsFile_, AReadErrorIsError57ForThatFile) {
 #ifndef TOLVA_FAILING_FS
   GTEST_SKIP() << "built without libfuse3: no failing file system";
@@ -341,18 +341,22 @@ TEST_F(ResultsFile_, AReadErrorIsError57ForThatFile) {
           0 ||
       !fs::exists(mountpoint + "/failing.txt"))
     GTEST_SKIP() << "cannot mount a FUSE file system here";
-  for (bool viewed : {true, false}) {
+  enum class Way { Viewed, Read, InParts };
+  for (Way way : {Way::Viewed, Way::Read, Way::InParts}) {
     Reset();
-    if (!viewed) TheScanTuning().mapFrom = UINT64_MAX;
+    TheScanTuning() = ScanTuning{};
+    if (way != Way::InParts) TheScanTuning().splitFrom = UINT64_MAX;
+    if (way == Way::Read) TheScanTuning().mapFrom = UINT64_MAX;
+    const int how = static_cast<int>(way);  // 0 viewed, 1 read, 2 in parts
     behavior.FileAdd(FromUtf8(mountpoint + "/failing.txt"));
     AddFile("after.txt", "cat after\r\n");
     behavior.Target(u"cat");
     behavior.OutputToForm(False);
     // Lines of 12 bytes, every thousandth with the text; 16 MiB can be read.
-    EXPECT_EQ(Tolva(behavior, &box), (16 << 20) / 12 / 1000 + 1 + 1) << viewed;
+    EXPECT_EQ(Tolva(behavior, &box), (16 << 20) / 12 / 1000 + 1 + 1) << how;
     EXPECT_EQ(desktop.Texts(),
               std::vector<std::string>{mountpoint + "/failing.txt: Error 57, Device I/O error"})
-        << viewed;
+        << how;
   }
   EXPECT_EQ(std::system(("fusermount3 -u " + mountpoint).c_str()), 0);
 #endif

@@ -49,7 +49,10 @@ static int Read(const char* path, char* buffer, size_t size, off_t offset,
   (void)path, (void)fi;
   if (offset >= kSize) return 0;
   if (offset + (off_t)size > kSize) size = (size_t)(kSize - offset);
-  if (offset + (off_t)size > kFailsFrom) return -EIO;
+  // A read that reaches the bad half gets the good bytes before it, as from a disk; one that
+  // begins there fails.
+  if (offset >= kFailsFrom) return -EIO;
+  if (offset + (off_t)size > kFailsFrom) size = (size_t)(kFailsFrom - offset);
   for (size_t i = 0; i < size; ++i) {
     const off_t at = offset + (off_t)i;
     const long line = (long)(at / kLine);
