@@ -2,6 +2,8 @@
 // UTF-16 little- and big-endian with a mark) and with every line end: the same lines are found,
 // with their real numbers, shown as their text, and written as the bytes they have in their file
 // (a UTF-16 line in UTF-8, never a mark). Read in blocks, viewed, and searched in parts.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -139,5 +141,29 @@ TEST_F(TextForms, LinesOfBothFormsInOneFileAreEachShownAsTheirText) {
       EXPECT_EQ(dir.Read("results.txt"), allBytes) << copies;
       EXPECT_EQ(box.GetText(), allBox) << copies;
     }
+  }
+}
+
+TEST_F(TextForms, AFileNameIsWrittenInTheCodePageWhenItHoldsTheNameElseInUtf8) {
+  struct Case {
+    const char16_t* leaf;
+    bool fits;  // the code page (Windows-1252 here) holds the name
+  };
+  for (const Case& c : {Case{u"caf\u00e9.txt", true}, Case{u"\u03a9mega.txt", false}}) {
+    Reset();
+    const std::filesystem::path path = dir.path() / std::filesystem::path(std::u16string(c.leaf));
+    std::ofstream(path, std::ios::binary) << "one line\r\n";
+    const Text name = path.u16string();
+    behavior.FileAdd(name);
+    behavior.Target(u"line");
+    behavior.DisplayFileNames(DisplayFileNames_Always);
+    behavior.OutputToFile(True);
+    behavior.OutputFile(dir.Name("results.txt"));
+    behavior.AppendToOutputFile(False);
+    EXPECT_EQ(Tolva(behavior, &box), 1);
+    const std::string nameBytes = c.fits ? Windows1252Bytes(name) : ToUtf8(name);
+    EXPECT_EQ(dir.Read("results.txt"), nameBytes + "\r\none line\r\n");
+    EXPECT_EQ(box.GetText(), name + u"\r\none line\r\n");
+    EXPECT_TRUE(desktop.messages.empty());
   }
 }
