@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <memory>
+#include <vector>
 
 #include "tests/qt/MainWindowTest.h"
 
@@ -68,4 +69,21 @@ TEST_F(AssistiveTextTest, TheListKeepsItsHeadingAndAHiddenButtonOffersNoAction) 
   ASSERT_TRUE(form->picGo.Visible());
   EXPECT_TRUE(
       go->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+  // The results-file controls, hidden while results go to no file, and the controls of the tab
+  // that is not selected, offer nothing either until they are shown.
+  const std::vector<Control*> hidden{&form->cmdGenerateOutputFile, &form->cbAppendToOutputFile,
+                                     &form->picBrowse1, &form->cbCaseSensitive};
+  QString press = QAccessibleActionInterface::pressAction();
+  for (Control* c : hidden)
+    EXPECT_EQ(Accessible(*c)->actionInterface()->actionNames(), QStringList()) << c->Name();
+  Accessible(form->cbAppendToOutputFile)->actionInterface()->doAction(press);
+  EXPECT_EQ(form->cbAppendToOutputFile.Value(), 0);
+  form->tabMenu.Tab(1);
+  form->cbOutputToFile.Value(1);
+  for (Control* c : hidden)
+    EXPECT_TRUE(Accessible(*c)->actionInterface()->actionNames().contains(press)) << c->Name();
+  Accessible(form->cbAppendToOutputFile)->actionInterface()->doAction(press);
+  EXPECT_EQ(form->cbAppendToOutputFile.Value(), 1);
+  EXPECT_TRUE(Accessible(form->cbAppendToOutputFile)->state().checked);
 }

@@ -217,10 +217,19 @@ std::vector<TextBoxBinding*> gPendingText;
 
 // The option buttons leave their group to the control objects, so Qt would report them as check
 // boxes; and a picture button is a plain widget. Screen readers hear them as the radio buttons
-// and push buttons they are, and can press them.
+// and push buttons they are, and can press them, as they can press the check boxes and command
+// buttons; none of them while it is not shown.
 class OptionWidget : public QRadioButton {
  public:
   using QRadioButton::QRadioButton;
+};
+class CheckWidget : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+};
+class CommandWidget : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
 };
 
 // A control that is not shown offers nothing to press: the user could not press it either.
@@ -244,14 +253,14 @@ class PressableAccessible : public QAccessibleWidget {
   std::function<void()> press_;
 };
 
-class OptionAccessible : public PressableAccessible {
+class ToggleAccessible : public PressableAccessible {
  public:
-  explicit OptionAccessible(OptionWidget* w)
-      : PressableAccessible(w, QAccessible::RadioButton, [w] { w->click(); }) {}
+  ToggleAccessible(QAbstractButton* w, QAccessible::Role role)
+      : PressableAccessible(w, role, [w] { w->click(); }) {}
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     s.checkable = true;
-    s.checked = static_cast<QRadioButton*>(widget())->isChecked();
+    s.checked = static_cast<QAbstractButton*>(widget())->isChecked();
     return s;
   }
 };
@@ -438,7 +447,7 @@ class LabelBinding : public Binding {
 class CommandButtonBinding : public Binding {
  public:
   CommandButtonBinding(CommandButton& c, QWidget* parent)
-      : Binding(c, new QPushButton(parent)), button_(c) {
+      : Binding(c, new CommandWidget(parent)), button_(c) {
     auto* w = static_cast<QPushButton*>(widget_);
     w->setAutoDefault(false);
     QObject::connect(w, &QPushButton::clicked, w,
@@ -533,7 +542,7 @@ class ToggleBinding : public Binding {
  private:
   C& control_;
 };
-using CheckBoxBinding = ToggleBinding<CheckBox, QCheckBox>;
+using CheckBoxBinding = ToggleBinding<CheckBox, CheckWidget>;
 using OptionButtonBinding = ToggleBinding<OptionButton, OptionWidget>;
 
 class PictureButtonBinding : public Binding {
@@ -1132,7 +1141,12 @@ class BindingMaker : public ControlVisitor {
 
 namespace {
 QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
-  if (auto* option = dynamic_cast<OptionWidget*>(object)) return new OptionAccessible(option);
+  if (auto* option = dynamic_cast<OptionWidget*>(object))
+    return new ToggleAccessible(option, QAccessible::RadioButton);
+  if (auto* check = dynamic_cast<CheckWidget*>(object))
+    return new ToggleAccessible(check, QAccessible::CheckBox);
+  if (auto* command = dynamic_cast<CommandWidget*>(object))
+    return new PressableAccessible(command, QAccessible::Button, [command] { command->click(); });
   if (auto* list = dynamic_cast<ListWidget*>(object)) return new ListAccessible(list);
   if (auto* edit = dynamic_cast<MultiLineEdit*>(object)) return new MultiLineAccessible(edit);
   if (auto* picture = dynamic_cast<PictureWidget*>(object))
