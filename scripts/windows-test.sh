@@ -156,23 +156,33 @@ results_file_never_runs() {
     /d "\"$win\\Viewer\\viewer.exe\" \"$win\\opened.txt\" \"%1\"" >/dev/null 2>&1
   printf 'echo pwned > %s\\marker.txt\r\n' "$win" >"$files/a.txt"
   printf 'print("pwned")\r\n' >"$files/tool.py"
-  # search <results file> <to file: True/False>: runs a saved search of a.txt for "pwned" into
-  # it with Open After Searching; the status in $status, the messages in $run/err.
+  # The user's own batch file, and a link named like a document that leads to it.
+  printf '@rem mine\r\n' >"$files/tool.bat"
+  ln -s tool.bat "$files/link.txt"
+  ln -s tool.bat "$files/link.tolvadoc"
+  # search <results file> <to file> [<append>]: runs a saved search of a.txt for "pwned" into it
+  # with Open After Searching; the status in $status, the messages in $run/err.
   search() {
-    printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nTrue\r\n%s\r\n%s\r\nFalse\r\npwned\r\nFalse\r\n%s\r\n' \
-      "$win\\$1" "$2" "$win\\a.txt" >"$run/saved.tlv"
+    printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nTrue\r\n%s\r\n%s\r\nFalse\r\npwned\r\n%s\r\n%s\r\n' \
+      "$win\\$1" "$2" "${3:-False}" "$win\\a.txt" >"$run/saved.tlv"
     status=0
     "$WINE" "$winexe" "$(echo "Z:$run" | tr / '\\')\\saved.tlv" >"$run/out" 2>"$run/err" ||
       status=$?
     # Whatever the shell would have started has ended by the time the Wine server has.
     "$WINESERVER" -w
   }
-  local before name
+  local before name append
   before=$(cd "$files" && find . | sort)
+  # Each name with "append" or without; the link is judged by the file it leads to once opened.
   for name in 'evil.bat' 'evil.bat\.' 'evil.bat/.' 'evil.bat\.\.' 'evil.cmd\.' 'EVIL.BAT. .' \
     'sub\..\evil.bat' 'evil.txt:x.bat' 'Start Menu\Programs\Startup\x.bat\.' 'evil.py' \
-    'evil.py\.'; do
-    search "$name" True
+    'evil.py\.' 'tool.bat' 'append:link.txt'; do
+    append=False
+    if [ "${name#append:}" != "$name" ]; then
+      name=${name#append:}
+      append=True
+    fi
+    search "$name" True "$append"
     if [ "$status" != 1 ] || ! grep -qxF "oops: Error 75 ( Path/File access error) attepting to open <$win\\$name" \
       <(tr -d '\r' <"$run/err"); then
       echo "tolvarun.exe did not refuse the results file $name (status $status):" >&2
@@ -186,6 +196,10 @@ results_file_never_runs() {
     if [ "$(cd "$files" && find . | sort)" != "$before" ]; then
       echo "The search into $name wrote a file:" >&2
       diff <(echo "$before") <(cd "$files" && find . | sort) >&2
+      failed=1
+    fi
+    if [ "$(cat "$files/tool.bat")" != "@rem mine"$'\r' ]; then
+      echo "The search into $name changed tool.bat" >&2
       failed=1
     fi
     rm -f "$files/marker.txt"
@@ -209,6 +223,16 @@ results_file_never_runs() {
     fi
     rm -f "$files/$made" "$files/opened.txt"
   done
+  # Wine shows a link of the Linux file system as the file it leads to, and deleting the link
+  # would delete that file: without "append" the old results file is not deleted then.
+  search 'link.tolvadoc' True
+  if [ "$status" != 1 ] || [ "$(tr -d '\r' <"$run/err")" != "oops: tolvarun(): Error 75, Path/File access error" ] ||
+    [ "$(cat "$files/tool.bat")" != "@rem mine"$'\r' ] || [ ! -L "$files/link.tolvadoc" ] ||
+    [ -e "$files/opened.txt" ]; then
+    echo "tolvarun.exe deleted what link.tolvadoc leads to (status $status):" >&2
+    cat "$run/err" >&2
+    failed=1
+  fi
   "$WINE" reg delete 'HKCR\.py' /f >/dev/null 2>&1
   "$WINE" reg delete 'HKCR\Python.File' /f >/dev/null 2>&1
   "$WINE" reg delete 'HKCR\.tolvadoc' /f >/dev/null 2>&1

@@ -7,6 +7,7 @@
 
 #include "common/RuntimeError.h"
 #include "platform/System.h"
+#include "platform/win32/Names.h"
 #include "platform/win32/Win32.h"
 
 namespace platform {
@@ -223,6 +224,8 @@ void RemoveFile(const Text& name) {
   const DWORD attributes = AttributesOf(path, data);
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
     Raise(Err::PathFileAccessError);
+  // Deleting would remove the file that a link leads to, not the link.
+  if (win32::ReachedThroughHiddenLink(name)) Raise(Err::PathFileAccessError);
   if (!DeleteFileW(path.c_str())) Raise(Err::PathFileAccessError);
 }
 

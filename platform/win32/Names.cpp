@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "platform/win32/Win32.h"
-
 namespace platform::win32 {
 namespace {
 
@@ -15,8 +13,8 @@ bool StartsWithDrive(const Text& name, std::size_t at) {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-// The name without a "\\?\" or "\\.\" prefix that only turns the system's own resolving off:
-// "\\?\C:\x" is C:\x, "\\?\UNC\host\share\x" is \\host\share\x.
+}  // namespace
+
 Text WithoutVerbatimPrefix(const Text& name) {
   if (name.size() < 4 || !IsSeparator(name[0]) || !IsSeparator(name[1]) ||
       (name[2] != u'?' && name[2] != u'.') || !IsSeparator(name[3]))
@@ -27,8 +25,6 @@ Text WithoutVerbatimPrefix(const Text& name) {
     return u"\\\\" + name.substr(8);
   return name;
 }
-
-}  // namespace
 
 Text LowerCase(Text text) {
   for (char16_t& c : text)
@@ -59,6 +55,62 @@ Text LeafOf(const Text& fullName) {
   if (at == Text::npos && StartsWithDrive(leaf, 0)) leaf.erase(0, 2);  // "C:name"
   while (!leaf.empty() && (leaf.back() == u'.' || leaf.back() == u' ')) leaf.pop_back();
   return leaf;
+}
+
+Text FinalName(HANDLE handle) {
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return {};
+    if (n < name.size()) return WithoutVerbatimPrefix(FromWide(name.data(), n));
+    name.resize(n + 1);
+  }
+}
+
+namespace {
+
+// The final name of what a name stands for (a directory too), links followed; empty when it
+// cannot be opened.
+Text FinalNameOf(const Text& name) {
+  // No right to the contents is asked for: a file that another program holds still answers.
+  HANDLE h =
+      CreateFileW(Wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  Text final = FinalName(h);
+  CloseHandle(h);
+  return final;
+}
+
+// The long form of a full name's last part, as the directory lists it.
+Text LongLeaf(const Text& fullName) {
+  const std::wstring given = Wide(fullName);
+  std::vector<wchar_t> longName(given.size() + MAX_PATH);
+  const DWORD n =
+      GetLongPathNameW(given.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+  const Text named = n > 0 && n < longName.size() ? FromWide(longName.data(), n) : fullName;
+  return named.substr(named.find_last_of(u"\\/") + 1);  // npos + 1 is 0
+}
+
+}  // namespace
+
+bool ReachedThroughHiddenLink(const Text& name) {
+  if (name.empty() || name.find(u'\0') != Text::npos) return false;
+  const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+  // A link the system shows as one is removed by itself.
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  const Text full = FullName(name);
+  const std::size_t cut = full.find_last_of(u"\\/");
+  if (cut == Text::npos) return false;
+  const Text file = FinalNameOf(full), folder = FinalNameOf(full.substr(0, cut + 1));
+  if (file.empty() || folder.empty()) return false;
+  // Where the name is no link, the file is the entry of that name in its directory, wherever the
+  // directory itself is.
+  const Text entry =
+      folder.back() == u'\\' ? folder + LongLeaf(full) : folder + u"\\" + LongLeaf(full);
+  return LowerCase(file) != LowerCase(entry);
 }
 
 }  // namespace platform::win32

@@ -5,33 +5,13 @@
 #include <string>
 
 #include "platform/Shell.h"
+#include "platform/win32/Names.h"
 #include "platform/win32/Win32.h"
 
 namespace platform {
 namespace {
 
 HANDLE HandleOf(const File& file) { return reinterpret_cast<HANDLE>(file.NativeHandle()); }
-
-// The final name the system gives the open file, without the \\?\ it puts before it ("\\?\UNC\"
-// for a share becomes "\\").
-Text FinalName(HANDLE h) {
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return {};
-    if (n < name.size()) {
-      name.resize(n);
-      break;
-    }
-    name.resize(n + 1);
-  }
-  if (name.rfind(L"\\\\?\\UNC\\", 0) == 0)
-    name = L"\\\\" + name.substr(8);
-  else if (name.rfind(L"\\\\?\\", 0) == 0)
-    name = name.substr(4);
-  return Text(name.begin(), name.end());
-}
 
 }  // namespace
 
@@ -42,7 +22,7 @@ OpenedFile Describe(const File& file) {
   const DWORD type = GetFileType(h);
   about.kind = file.Kind();
   about.device = type != FILE_TYPE_DISK;
-  about.path = FinalName(h);
+  about.path = win32::FinalName(h);
   return about;
 }
 
@@ -84,7 +64,7 @@ void File::Unmake() {
   const HANDLE h = reinterpret_cast<HANDLE>(handle_);
   LARGE_INTEGER size{};
   Text name;
-  if (made_ && GetFileSizeEx(h, &size) && size.QuadPart == 0) name = FinalName(h);
+  if (made_ && GetFileSizeEx(h, &size) && size.QuadPart == 0) name = win32::FinalName(h);
   handle_ = kNoHandle;
   holds_ = 0;
   CloseHandle(h);
