@@ -72,8 +72,12 @@ class ReadSource : public BlockSource {
     buffer.Reserve(carry + more, carry);
     size_ = carry;
     while (size_ < carry + more && next_ < end_) {
-      const std::size_t want =
+      std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(end_ - next_, carry + more - size_));
+      // A part's reads end where a read of the whole file from its start would end theirs, so
+      // that a failure from some byte on costs the lines before it on no path.
+      if (part_)
+        want = std::min<std::size_t>(want, block_ - static_cast<std::size_t>(next_ % block_));
       std::uint8_t* to = buffer.bytes.get() + size_;
       std::size_t got = 0;
       try {
