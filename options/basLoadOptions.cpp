@@ -3,10 +3,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/Convert.h"
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "common/TextForm.h"
 #include "runtime/Files.h"
 #include "runtime/TrappedError.h"
 #include "runtime/basErrorHandler.h"
@@ -21,14 +23,41 @@ void CloseQuietly() {
   }
 }
 
-// The lines of the open options file by ReadLine's rules, read a block at a time and split at
-// each CR with memchr: a list of many thousand names loads without a call per byte, and each
-// line is converted once, straight from the block it lies in.
-class BlockLines {
- public:
-  explicit BlockLines(int fileNumber) : fileNumber_(fileNumber), block_(new char[kBlock]) {}
+// What a line holds: a name of a file, or any other text.
+enum class Kind { Text, Name };
 
-  Text Next() {
+// A line of an 8-bit form as text: UTF-8 when the file has the UTF-8 mark, else UTF-8 when the
+// line is valid UTF-8 and ANSI when it is not. Where the system's names are UTF-8 (Linux in a
+// UTF-8 locale), a name that is not valid UTF-8 keeps its bytes, as every name of the system
+// does (FromUtf8), so that it names the file it named when it was saved.
+Text Decoded(std::string_view bytes, TextForm form, Kind kind) {
+  if (form == TextForm::Utf8Mark) return DecodeUtf8Line(bytes);
+  if (kind == Kind::Name && CodePageIsUtf8() && !IsValidUtf8(bytes)) return FromUtf8(bytes);
+  return DecodeLine(bytes);
+}
+
+// The lines of the open options file by ReadLine's rules, in the form its first bytes tell
+// (common/TextForm.h). An 8-bit file is read a block at a time and split at each CR with memchr:
+// a list of many thousand names loads without a call per byte, and each line is converted once,
+// straight from the block it lies in. A UTF-16 file is read whole and split the same way at its
+// CR units.
+class OptionLines {
+ public:
+  explicit OptionLines(int fileNumber) : fileNumber_(fileNumber), block_(new char[kBlock]) {
+    // Enough of the file to tell its mark by.
+    for (std::size_t got = 1; size_ < 3 && got > 0; size_ += got)
+      got = FileReadBlock(fileNumber_, block_.get() + size_, kBlock - size_);
+    const FormStart start = DetectForm(std::string_view(block_.get(), size_));
+    form_ = start.form;
+    pos_ = start.markLength;
+    if (!IsUtf16(form_)) return;
+    std::string bytes(block_.get() + pos_, size_ - pos_);
+    while (Refill()) bytes.append(block_.get(), size_);
+    wide_ = DecodeUtf16(bytes, form_ == TextForm::Utf16BE);
+  }
+
+  Text Next(Kind kind) {
+    if (IsUtf16(form_)) return NextWide();
     if (pos_ == size_ && !Refill()) return Text();  // at the end: empty, no error
     std::string carried;  // the beginning of a line that began in an earlier block
     for (;;) {
@@ -36,9 +65,10 @@ class BlockLines {
       const auto* cr = static_cast<const char*>(std::memchr(from, '\r', size_ - pos_));
       if (cr) {
         pos_ = static_cast<std::size_t>(cr - block_.get()) + 1;
-        Text line = carried.empty()
-                        ? FromCodePage(std::string_view(from, static_cast<std::size_t>(cr - from)))
-                        : FromCodePage(carried.append(from, cr));
+        Text line =
+            carried.empty()
+                ? Decoded(std::string_view(from, static_cast<std::size_t>(cr - from)), form_, kind)
+                : Decoded(carried.append(from, cr), form_, kind);
         // The character after the CR goes with it, whatever it is; the file must have one.
         if (pos_ == size_ && !Refill()) Raise(Err::InputPastEndOfFile);
         ++pos_;
@@ -60,9 +90,22 @@ class BlockLines {
     return size_ > 0;
   }
 
+  Text NextWide() {
+    if (widePos_ == wide_.size()) return Text();
+    const std::size_t cr = wide_.find(u'\r', widePos_);
+    // The file ends inside the line, or right after its CR.
+    if (cr == Text::npos || cr + 1 == wide_.size()) Raise(Err::InputPastEndOfFile);
+    Text line = wide_.substr(widePos_, cr - widePos_);
+    widePos_ = cr + 2;
+    return line;
+  }
+
   const int fileNumber_;
   std::unique_ptr<char[]> block_;
   std::size_t pos_ = 0, size_ = 0;
+  TextForm form_ = TextForm::Plain;
+  Text wide_;  // a UTF-16 file's text
+  std::size_t widePos_ = 0;
 };
 
 }  // namespace
@@ -74,33 +117,34 @@ Text ReadLine(Integer fileNumber) {
     unsigned char b = FileReadByte(fileNumber);
     if (b == '\r' || FileEof(fileNumber)) {
       FileReadByte(fileNumber);
-      return FromCodePage(bytes);
+      return DecodeLine(bytes);
     }
     bytes += static_cast<char>(b);
   }
-  return FromCodePage(bytes);
+  return DecodeLine(bytes);
 }
 
 void LoadOptions(const Text& fileName, clsBehavior& behavior) {
   try {
     FileOpen(kOptionsFile, fileName, OpenMode::Input);
-    BlockLines lines(kOptionsFile);
-    lines.Next();  // the title line says nothing that is read
-    behavior.CaseSensitive(TextToBoolean(lines.Next()));
-    behavior.DisplayFileNames(TextToInteger(lines.Next()));
-    behavior.DisplayLineNumbers(TextToBoolean(lines.Next()));
-    behavior.DisplayLineOfText(TextToBoolean(lines.Next()));
-    behavior.FileToSearch(lines.Next());
-    behavior.MatchesPerLine(TextToInteger(lines.Next()));
-    behavior.MatchWholeWordsOnly(TextToBoolean(lines.Next()));
-    behavior.OpenResultsFile(TextToBoolean(lines.Next()));
-    behavior.OutputFile(lines.Next());
-    behavior.OutputToFile(TextToBoolean(lines.Next()));
-    behavior.OutputToForm(TextToBoolean(lines.Next()));
-    behavior.Target(lines.Next());
-    behavior.AppendToOutputFile(TextToBoolean(lines.Next()));
-    for (Text name = lines.Next(); !name.empty(); name = lines.Next())
-      behavior.FileAdd(std::move(name));
+    OptionLines lines(kOptionsFile);
+    auto text = [&lines] { return lines.Next(Kind::Text); };
+    auto name = [&lines] { return lines.Next(Kind::Name); };
+    text();  // the title line says nothing that is read
+    behavior.CaseSensitive(TextToBoolean(text()));
+    behavior.DisplayFileNames(TextToInteger(text()));
+    behavior.DisplayLineNumbers(TextToBoolean(text()));
+    behavior.DisplayLineOfText(TextToBoolean(text()));
+    behavior.FileToSearch(name());
+    behavior.MatchesPerLine(TextToInteger(text()));
+    behavior.MatchWholeWordsOnly(TextToBoolean(text()));
+    behavior.OpenResultsFile(TextToBoolean(text()));
+    behavior.OutputFile(name());
+    behavior.OutputToFile(TextToBoolean(text()));
+    behavior.OutputToForm(TextToBoolean(text()));
+    behavior.Target(text());
+    behavior.AppendToOutputFile(TextToBoolean(text()));
+    for (Text file = name(); !file.empty(); file = name()) behavior.FileAdd(std::move(file));
     FileClose(kOptionsFile);
   } catch (...) {
     ReportError(u"LoadOptions()", TrappedError());

@@ -1,7 +1,10 @@
 #include "options/basSaveOptions.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/Convert.h"
 #include "common/RuntimeError.h"
@@ -15,33 +18,54 @@
 
 namespace {
 
-// A name is written in the code page; one the code page cannot hold would come back with '?' in
-// its place, naming another file or none, so it is refused before anything is written.
+// Whether UTF-8 gives the text back as it is: everything but a surrogate without its pair
+// (other than the stand-in of a single byte, which UTF-8 writes as that byte).
+bool Utf8Holds(const Text& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0xD800 || c > 0xDFFF || IsByteStandIn(c)) continue;
+    if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// The file in the code page, byte for byte as it always was, when the code page holds every
+// text and name in it; else in UTF-8 with its mark, so that nothing comes back as '?' in the
+// place of a character (a name would then name another file, or none). A text that not even
+// UTF-8 can hold is refused before anything is written.
 std::string Rendered(const clsBehavior& behavior) {
-  std::string out;
-  auto line = [&out](const Text& text) {
-    out += ToCodePage(text);
-    out += "\r\n";
+  const Text fixed[] = {behavior.FileToSearch(), behavior.OutputFile(), behavior.Target()};
+  const std::vector<Text>& files = behavior.Files();
+  auto all = [&](bool (*holds)(const Text&)) {
+    return std::all_of(std::begin(fixed), std::end(fixed), holds) &&
+           std::all_of(files.begin(), files.end(), holds);
   };
-  auto name = [&line](const Text& text) {
-    if (!CodePageHolds(text)) Raise(Err::BadFileNameOrNumber);
-    line(text);
+  const bool ansi = all(&CodePageHolds);
+  if (!ansi && !all(&Utf8Holds)) Raise(Err::BadFileNameOrNumber);
+  std::string out = ansi ? "" : "\xEF\xBB\xBF";
+  auto line = [&out, ansi](const Text& text) {
+    out += ansi ? ToCodePage(text) : ToUtf8(text);
+    out += "\r\n";
   };
   line(AppTitle() + u" version = " + gVersion);
   line(BooleanText(behavior.CaseSensitive()));
   line(PrintedInteger(behavior.DisplayFileNames()));
   line(BooleanText(behavior.DisplayLineNumbers()));
   line(BooleanText(behavior.DisplayLineOfText()));
-  name(behavior.FileToSearch());
+  line(behavior.FileToSearch());
   line(PrintedInteger(behavior.MatchesPerLine()));
   line(BooleanText(behavior.MatchWholeWordsOnly()));
   line(BooleanText(behavior.OpenResultsFile()));
-  name(behavior.OutputFile());
+  line(behavior.OutputFile());
   line(BooleanText(behavior.OutputToFile()));
   line(BooleanText(behavior.OutputToForm()));
   line(behavior.Target());
   line(BooleanText(behavior.AppendToOutputFile()));
-  for (const Text& file : behavior.Files()) name(file);
+  for (const Text& file : files) line(file);
   return out;
 }
 

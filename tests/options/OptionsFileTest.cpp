@@ -124,6 +124,14 @@ TEST_F(OptionsFile, InUtf8TextsAreDecodedAndOddBytesComeBackUnchanged) {
   EXPECT_EQ(b.FileGet(2), u"/d/\u65e5\u672c.txt");
   SaveOptions(dir.Name("again.tlv"), b);
   EXPECT_EQ(dir.Read("again.tlv"), bytes);
+  // A search text that is not UTF-8 is Windows-1252, as a file from Windows has it; a name that
+  // is not keeps its bytes, as the system's names do.
+  std::string windows = bytes;
+  windows.replace(windows.find("caf\xC3\xA9 \xE2\x82\xAC"), 9, "K\xE4se \x80");
+  clsBehavior w;
+  LoadOptions(dir.Write("w.tlv", windows), w);
+  EXPECT_EQ(w.Target(), u"K\u00e4se \u20ac");
+  EXPECT_EQ(w.FileGet(1), u"/d/\xDCFF\xDCC3.txt");
 }
 
 // Each case: the file's bytes, the report (empty for none) and the settings afterwards.
@@ -428,11 +436,14 @@ TEST_F(OptionsFile, AReadOnlyFileIsLeftAlone) {
   EXPECT_EQ(dir.Read("ro.tlv"), "old");
 }
 
-// A name that the code page cannot hold would come back as another name: the save is refused and
-// the old file stays; the search text is no name and is written as the code page holds it.
-TEST_F(OptionsFile, ANameTheCodePageCannotHoldIsRefusedAndTheOldFileStays) {
+// UTF-8 bytes of a text, for the expected files.
+std::string U8(const Text& text) { return ToUtf8(text); }
+
+// A text or name that the code page cannot hold is saved, with the whole file in UTF-8 behind
+// its mark, and loads back as it was; the hidden name of the last file searched no longer stops
+// every later save once the list is cleared.
+TEST_F(OptionsFile, ATextOrNameTheCodePageCannotHoldIsSavedInUtf8AndLoadsBack) {
   ScopedUtf8CodePage windows1252(false);
-  const std::string old = "Tolva version = 1.00\r\nold content\r\n";
   struct Case {
     const char* what;
     void (*set)(clsBehavior&);
@@ -442,35 +453,104 @@ TEST_F(OptionsFile, ANameTheCodePageCannotHoldIsRefusedAndTheOldFileStays) {
       {"the last file",
        [](clsBehavior& b) {
          b.FileAdd(u"a.txt");
-         b.FileAdd(u"\u65e5\u672c.txt");
+         b.FileAdd(u"\u65e5\u672c\U0001F600.txt");
        }},
       {"the results file", [](clsBehavior& b) { b.OutputFile(u"C:\\\u0159.txt"); }},
-      {"the name being typed", [](clsBehavior& b) { b.FileToSearch(u"\u0431.txt"); }},
+      {"the name last searched, the list cleared",
+       [](clsBehavior& b) {
+         b.FileToSearch(u"\u0431.txt");
+         while (b.FileCount() > 0) b.FileRemove(1);
+       }},
+      {"the search text",
+       [](clsBehavior& b) { b.Target(u"\u03a9mega \u03c3\u03bf\u03c6\u03af\u03b1"); }},
   };
   for (const Case& c : cases) {
     desktop.messages.clear();
-    const Text name = dir.Write("keep.tlv", old);
+    const Text name = dir.Write("keep.tlv", "Tolva version = 1.00\r\nold content\r\n");
     clsBehavior b = Everything();
     c.set(b);
     SaveOptions(name, b);
-    EXPECT_EQ(desktop.Texts(),
-              std::vector<std::string>{"SaveOptions(): Error 52, Bad file name or number"})
-        << c.what;
-    EXPECT_EQ(dir.Read("keep.tlv"), old) << c.what;
-    SaveOptions(dir.Name("new.tlv"), b);
-    EXPECT_FALSE(fs::exists(dir.path() / "new.tlv")) << c.what;
+    EXPECT_TRUE(desktop.messages.empty()) << c.what;
+    const std::string saved = dir.Read("keep.tlv");
+    EXPECT_EQ(saved.substr(0, 25), "\xEF\xBB\xBFTolva version = 1.01\r\n") << c.what;
+    EXPECT_EQ(saved.find('?'), std::string::npos) << c.what;
+    clsBehavior loaded;
+    LoadOptions(name, loaded);
+    EXPECT_TRUE(desktop.messages.empty()) << c.what;
+    EXPECT_EQ(Describe(loaded), Describe(b)) << c.what;
   }
+  // The Greek search text, byte for byte: every line in UTF-8, the file's own included.
+  clsBehavior greek;
+  greek.Target(u"\u03a9mega");
+  greek.FileAdd(u"caf\u00e9.txt");
+  SaveOptions(dir.Name("greek.tlv"), greek);
+  EXPECT_EQ(dir.Read("greek.tlv"),
+            "\xEF\xBB\xBFTolva version = 1.01\r\nFalse\r\n 0 \r\nFalse\r\nFalse\r\n\r\n 1 \r\n"
+            "False\r\nFalse\r\n\r\nFalse\r\nFalse\r\n" +
+                U8(u"\u03a9mega") + "\r\nFalse\r\ncaf\xC3\xA9.txt\r\n");
+  // A text that not even UTF-8 holds (half a surrogate pair) is refused; the old file stays.
+  desktop.messages.clear();
+  const Text kept = dir.Write("keep.tlv", "old\r\n");
+  clsBehavior broken;
+  broken.FileAdd(Text(u"x") + char16_t(0xD800) + u".txt");
+  SaveOptions(kept, broken);
+  EXPECT_EQ(desktop.Texts(),
+            std::vector<std::string>{"SaveOptions(): Error 52, Bad file name or number"});
+  EXPECT_EQ(dir.Read("keep.tlv"), "old\r\n");
   std::vector<std::string> left;
   for (auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"keep.tlv"}) << "no temporary file is left";
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"greek.tlv", "keep.tlv"}))
+      << "no temporary file is left";
+}
 
-  // What the code page holds is saved; a search text it cannot hold is not a name.
-  desktop.messages.clear();
-  clsBehavior held;
-  held.FileAdd(u"caf\u00e9 \u20ac.txt");
-  held.Target(u"\u03a9");
-  SaveOptions(dir.Name("held.tlv"), held);
-  EXPECT_TRUE(desktop.messages.empty());
-  const std::string saved = dir.Read("held.tlv");
-  EXPECT_EQ(saved.substr(saved.size() - 22), "?\r\nFalse\r\ncaf\xE9 \x80.txt\r\n");
+// Options files as editors and shells write them: Notepad's UTF-8 with and without a mark,
+// PowerShell's UTF-16, and lines of UTF-8 and Windows-1252 mixed in one file.
+TEST_F(OptionsFile, AFileInEachTextFormLoadsItsTextsAndNames) {
+  ScopedUtf8CodePage windows1252(false);
+  const std::u16string lines =
+      u"Tolva version = 1.01\r\nfalse\r\n 2 \r\nTrue\r\nTrue\r\nC:\\Daten\\K\u00e4se.txt\r\n 1 \r\n"
+      u"False\r\nFalse\r\nC:\\\u00dcbersicht.txt\r\nFalse\r\nTrue\r\n\u03a9mega\r\nFalse\r\n"
+      u"C:\\\u65e5\u672c.log\r\nC:\\na\u00efve.txt\r\n";
+  const std::string expected =
+      "0|2|-1|-1|C:\\Daten\\K\xC3\xA4se.txt|1|0|0|C:\\\xC3\x9C"
+      "bersicht.txt|0|-1|\xCE\xA9mega|0|"
+      "[C:\\\xE6\x97\xA5\xE6\x9C\xAC.log][C:\\na\xC3\xAFve.txt]";
+  auto utf16 = [&](bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : lines) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      bytes += bigEndian ? high : low;
+      bytes += bigEndian ? low : high;
+    }
+    return bytes;
+  };
+  std::string mixed = U8(lines);  // the names of the list in UTF-8, the rest in Windows-1252
+  mixed.replace(mixed.find("K\xC3\xA4se"), 5, "K\xE4se");
+  mixed.replace(mixed.find("\xC3\x9C"), 2, "\xDC");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string report;
+    std::string after;
+  } cases[] = {
+      {"UTF-8", U8(lines), "", expected},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + U8(lines), "", expected},
+      {"UTF-16 little-endian", utf16(false), "", expected},
+      {"UTF-16 big-endian", utf16(true), "", expected},
+      {"UTF-8 and Windows-1252 lines", mixed, "", expected},
+      // The UTF-16 file's last name without its line end: reported, the names before it kept.
+      {"UTF-16 cut", utf16(false).substr(0, utf16(false).size() - 4),
+       "LoadOptions(): Error 62, Input past end of file",
+       expected.substr(0, expected.find("[C:\\na"))},
+  };
+  for (const Case& c : cases) {
+    desktop.messages.clear();
+    clsBehavior b;
+    LoadOptions(dir.Write("form.tlv", c.bytes), b);
+    EXPECT_EQ(Describe(b), c.after) << c.what;
+    std::vector<std::string> reports;
+    if (!c.report.empty()) reports.push_back(c.report);
+    EXPECT_EQ(desktop.Texts(), reports) << c.what;
+  }
 }
