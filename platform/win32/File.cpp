@@ -256,12 +256,6 @@ bool IndexOf(const std::wstring& path, std::uint64_t& volume, std::uint64_t& ind
   return true;
 }
 
-Text Lower(Text text) {
-  for (char16_t& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return text;
-}
-
 bool SizeAndTime(const Text& name, std::uint64_t& size, std::uint64_t& time) {
   if (name.empty() || name.find(u'\0') != Text::npos) return false;
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -303,9 +297,10 @@ void RemoveAbandonedFiles(const Text& directory, const Text& prefix, const Text&
   do {
     const Text name(found.cFileName, found.cFileName + wcslen(found.cFileName));
     const std::size_t digits = name.size() - std::min(name.size(), prefix.size() + suffix.size());
-    bool ours = digits >= 1 && digits <= 9 && name.size() > prefix.size() + suffix.size() &&
-                Lower(name.substr(0, prefix.size())) == Lower(prefix) &&
-                Lower(name.substr(name.size() - suffix.size())) == Lower(suffix);
+    bool ours =
+        digits >= 1 && digits <= 9 && name.size() > prefix.size() + suffix.size() &&
+        win32::LowerCase(name.substr(0, prefix.size())) == win32::LowerCase(prefix) &&
+        win32::LowerCase(name.substr(name.size() - suffix.size())) == win32::LowerCase(suffix);
     for (std::size_t i = prefix.size(); ours && i < prefix.size() + digits; ++i)
       ours = name[i] >= u'0' && name[i] <= u'9';
     const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
