@@ -178,6 +178,8 @@ struct Stretch {
 // total reached before it.
 void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
   constexpr std::size_t kStretch = 4096, kStretchesAhead = 2;
+  // The first stretch is short, so that the search begins as soon as the walk has found a few.
+  std::size_t size = kStretch / 8;
   clsBehavior& behavior = run.Behavior();
   const unsigned threads = SearchThreads();
   FolderFeed feed(folder);
@@ -185,9 +187,10 @@ void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
   bool walked = false;
   // Starts the search of the next stretch; with wait false, only when the walk has it ready.
   auto next = [&](bool wait) {
-    if (walked || stretches.size() >= kStretchesAhead || (!wait && !feed.Ready(kStretch))) return;
+    if (walked || stretches.size() >= kStretchesAhead || (!wait && !feed.Ready(size))) return;
     auto stretch = std::make_unique<Stretch>();
-    stretch->items = feed.Take(kStretch);
+    stretch->items = feed.Take(size);
+    size = kStretch;
     if (stretch->items.empty()) {
       walked = true;
       return;
