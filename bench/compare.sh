@@ -28,8 +28,9 @@
 # of up to 32,767 (tolvarun runs once per list, and the times are summed); in the folders rows the
 # tree is one folder entry.
 # The floors do only the work that cannot be avoided: floor_scan views one file through its
-# memory map and runs memchr for a byte it lacks over every window on every allowed processor;
-# floor_files opens, reads and closes each listed file on every allowed processor.
+# memory map (or reads it, with --read) and runs memchr for a byte it lacks over every window on
+# every allowed processor, and a row's floor is the faster of the two; floor_files opens, reads
+# and closes each listed file on every allowed processor.
 # Every tool runs under the same taskset (CPUS), gets the same options and writes its lines to
 # a file; the lines of every tool are compared with tolvarun's on every row. Each figure is the
 # median wall time of RUNS (at least 7) rounds, the tools taking turns, with its spread
@@ -170,6 +171,7 @@ invoke() {
     grep) LC_ALL=$locale "${time[@]}" "${pin[@]}" grep -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
     grepdir) LC_ALL=$locale "${time[@]}" "${pin[@]}" grep -rF "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
     floor) "${time[@]}" "${pin[@]}" "${floor[@]}" ;;
+    floorread) "${time[@]}" "${pin[@]}" "$bin/floor_scan" --read "${floor[@]:1}" ;;
   esac
 }
 label() {
@@ -178,7 +180,8 @@ label() {
     rgmap) echo "rg --no-mmap" ;; rgdir) echo "rg walking the dir" ;;
     rgni) echo "rg --no-ignore walking it" ;;
     grepdir) echo "grep -r on the dir" ;; wine) echo "tolvarun.exe (Wine)" ;;
-    floor) echo "floor (${floor[0]##*/})" ;; *) echo "$1" ;;
+    floor) echo "floor (${floor[0]##*/})" ;; floorread) echo "floor (floor_scan --read)" ;;
+    *) echo "$1" ;;
   esac
 }
 
@@ -188,7 +191,7 @@ label() {
 shape=one
 normalized() {
   local tool=$1 file=$out/$1.txt
-  case $tool in floor) echo "-"; return ;; esac
+  case $tool in floor*) echo "-"; return ;; esac
   {
     if [ "$shape" = many ]; then
       if [ "${tool:0:5}" = tolva ]; then
@@ -248,7 +251,8 @@ measure() {
   done
 }
 
-# one ROW MODE TEXT FILE: one file, against rg in both its modes, grep and the mapped floor.
+# one ROW MODE TEXT FILE: one file, against rg in both its modes, grep and the floor: viewing
+# or reading, whichever is faster here.
 one() {
   local row=$1 mode=$2 file=$4
   target=$3
@@ -258,15 +262,16 @@ one() {
   [[ " $mode " == *" -n "* ]] && { flags+=(-n); numbers=True; }
   tlv "$out/run.tlv" CaseSensitive=$case DisplayLineNumbers=$numbers Target="$target" -- "$file"
   tlvs=("$out/run.tlv")
-  measure "$row ${mode:-plain}" tolva rg rgmap grep floor
+  measure "$row ${mode:-plain}" tolva rg rgmap grep floor floorread
   best=$(smaller "${med[rg]}" "${med[rgmap]}")
+  med[floor]=$(smaller "${med[floor]}" "${med[floorread]}")
   row="$row ${mode:-plain}"
   if [ "${output_bound:-}" = yes ]; then
     target "$row: tolvarun / the best of rg and grep" "$(ratio "${med[tolva]}" "$(smaller "$best" "${med[grep]}")")" 1.0
   else
     target "$row: tolvarun / rg (faster mode)" "$(ratio "${med[tolva]}" "$best")" 0.5
   fi
-  target "$row: tolvarun / mapped floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.2
+  target "$row: tolvarun / floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.2
   target "$row: tolvarun peak memory in MiB" "${peak[tolva]}" 32 below
 }
 
@@ -447,10 +452,11 @@ for w in "${workloads[@]}"; do
         tlvs=("$out/utf16.tlv") tlvs2=("$out/utf8.tlv") label2="tolvarun on the UTF-8 file"
         # rg gives the lines of a UTF-16 file in UTF-8: the counts are compared.
         lines_by_count=yes
-        measure "utf16 ${mode:-plain}" tolva tolva2 rg floor
+        measure "utf16 ${mode:-plain}" tolva tolva2 rg floor floorread
+        med[floor]=$(smaller "${med[floor]}" "${med[floorread]}")
         lines_by_count=
         target "utf16 ${mode:-plain}: tolvarun / the same text in UTF-8" "$(ratio "${med[tolva]}" "${med[tolva2]}")" 2.0
-        target "utf16 ${mode:-plain}: tolvarun / mapped floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.2
+        target "utf16 ${mode:-plain}: tolvarun / floor" "$(ratio "${med[tolva]}" "${med[floor]}")" 1.2
       done
       locale=C locale2=C ;;
     scaling)

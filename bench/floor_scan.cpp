@@ -1,8 +1,10 @@
 // The floor for one file: the least work a search of it cannot avoid. N threads each view their
-// part of the file through windows of the memory map, as the search views a large file, and run
-// memchr over every window for a byte a text file does not hold (NUL), so that every byte is
-// looked at and nothing else is done. Prints the number of those bytes found.
-//   floor_scan <file> [threads]   threads: the affinity mask's processors
+// part of the file through windows of the memory map (or, with --read, read it in blocks of
+// 128 KiB) and run memchr over every window for a byte a text file does not hold (NUL), so that
+// every byte is looked at and nothing else is done. Prints the number of those bytes found.
+// Viewing is the cheaper on one processor; on several, the page faults of the views meet in
+// the kernel and reading can be the cheaper: the benchmark takes the faster of the two.
+//   floor_scan [--read] <file> [threads]   threads: the affinity mask's processors
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -19,8 +21,10 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  const bool read = argc > 1 && !std::strcmp(argv[1], "--read");
+  if (read) --argc, ++argv;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: floor_scan <file> [threads]\n");
+    std::fprintf(stderr, "usage: floor_scan [--read] <file> [threads]\n");
     return 2;
   }
   cpu_set_t set;
@@ -39,6 +43,23 @@ int main(int argc, char** argv) {
   std::atomic<std::uint64_t> found{0};
   auto scan = [&](std::uint64_t begin, std::uint64_t end) {
     std::uint64_t count = 0;
+    if (read) {
+      constexpr std::size_t kBlock = 128 << 10;
+      std::vector<char> buffer(kBlock);
+      for (std::uint64_t at = begin; at < end;) {
+        const ssize_t got = pread(fd, buffer.data(), std::min<std::uint64_t>(kBlock, end - at),
+                                  static_cast<off_t>(at));
+        if (got <= 0) break;
+        const char* p = buffer.data();
+        const char* stop = p + got;
+        while (
+            (p = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(stop - p)))))
+          ++count, ++p;
+        at += static_cast<std::uint64_t>(got);
+      }
+      found += count;
+      return;
+    }
     for (std::uint64_t at = begin; at < end; at += kWindow) {
       const std::size_t size = static_cast<std::size_t>(std::min(kWindow, end - at));
       void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(at));
