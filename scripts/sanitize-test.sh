@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (clang) in build-asan
-# and runs the Linux tests there. The only leak let pass is the one inside the system's
-# fontconfig, which Qt's start-up leaves behind (scripts/lsan.supp).
+# and runs the Linux tests there. The only leaks let pass are those inside the system's
+# fontconfig, which Qt's start-up leaves behind, and GLib's and D-Bus's under GTK's theme
+# (scripts/lsan.supp).
 set -euo pipefail
 TOLVA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$TOLVA_ROOT/scripts/setup.sh"
