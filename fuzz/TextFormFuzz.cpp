@@ -11,21 +11,29 @@
 
 namespace {
 
+bool IsPairAt(const Text& text, std::size_t i) {
+  return text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+         text[i + 1] <= 0xDFFF;
+}
+
+// A stand-in of a byte, not the second half of a pair that looks like one.
 bool HasStandIn(const Text& text) {
-  for (char16_t c : text)
-    if (IsByteStandIn(c)) return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsPairAt(text, i))
+      ++i;
+    else if (IsByteStandIn(text[i]))
+      return true;
+  }
   return false;
 }
 
 bool HasLoneSurrogate(const Text& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (IsPairAt(text, i)) {
       ++i;
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDFFF) return true;
+    if (text[i] >= 0xD800 && text[i] <= 0xDFFF) return true;
   }
   return false;
 }
