@@ -171,7 +171,7 @@ invoke() {
     grep) LC_ALL=$locale "${time[@]}" "${pin[@]}" grep -F "${flags[@]}" -- "$target" "${what[@]}" || true ;;
     grepdir) LC_ALL=$locale "${time[@]}" "${pin[@]}" grep -rF "${flags[@]}" -- "$target" "${dirs[@]}" || true ;;
     floor) "${time[@]}" "${pin[@]}" "${floor[@]}" ;;
-    floorread) "${time[@]}" "${pin[@]}" "$bin/floor_scan" --read "${floor[@]:1}" ;;
+    floorread) "${time[@]}" "${pin[@]}" "${floor[0]}" --read "${floor[@]:1}" ;;
   esac
 }
 label() {
@@ -445,7 +445,7 @@ for w in "${workloads[@]}"; do
       for mode in "" -i; do
         case=True
         [ -z "$mode" ] || case=False
-        flags=($mode) what=(utf16.txt) floor=("$bin/floor_scan" utf16.txt) shape=one
+        flags=($mode) what=(utf16.txt) floor=("$bin/floor_scan" --byte 255 utf16.txt) shape=one
         target=$'Tolv\xc3\xa4' locale=C.UTF-8 locale2=C.UTF-8
         tlv "$out/utf16.tlv" CaseSensitive=$case Target="$target" -- utf16.txt
         tlv "$out/utf8.tlv" CaseSensitive=$case Target="$target" -- utf8.txt

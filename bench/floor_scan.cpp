@@ -4,7 +4,8 @@
 // every byte is looked at and nothing else is done. Prints the number of those bytes found.
 // Viewing is the cheaper on one processor; on several, the page faults of the views meet in
 // the kernel and reading can be the cheaper: the benchmark takes the faster of the two.
-//   floor_scan [--read] <file> [threads]   threads: the affinity mask's processors
+// With --byte N the byte looked for is N (a UTF-16 file is full of NULs: 255 is the one it lacks).
+//   floor_scan [--read] [--byte N] <file> [threads]   threads: the affinity mask's processors
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -23,8 +24,13 @@
 int main(int argc, char** argv) {
   const bool read = argc > 1 && !std::strcmp(argv[1], "--read");
   if (read) --argc, ++argv;
+  int sought = 0;
+  if (argc > 2 && !std::strcmp(argv[1], "--byte")) {
+    sought = static_cast<int>(std::strtol(argv[2], nullptr, 10));
+    argc -= 2, argv += 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: floor_scan [--read] <file> [threads]\n");
+    std::fprintf(stderr, "usage: floor_scan [--read] [--byte N] <file> [threads]\n");
     return 2;
   }
   cpu_set_t set;
@@ -52,8 +58,8 @@ int main(int argc, char** argv) {
         if (got <= 0) break;
         const char* p = buffer.data();
         const char* stop = p + got;
-        while (
-            (p = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(stop - p)))))
+        while ((p = static_cast<const char*>(
+                    std::memchr(p, sought, static_cast<std::size_t>(stop - p)))))
           ++count, ++p;
         at += static_cast<std::uint64_t>(got);
       }
@@ -70,7 +76,8 @@ int main(int argc, char** argv) {
       madvise(view, size, MADV_SEQUENTIAL | MADV_WILLNEED);
       const char* p = static_cast<const char*>(view);
       const char* stop = p + size;
-      while ((p = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(stop - p)))))
+      while ((
+          p = static_cast<const char*>(std::memchr(p, sought, static_cast<std::size_t>(stop - p)))))
         ++count, ++p;
       munmap(view, size);
     }
