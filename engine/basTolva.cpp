@@ -70,10 +70,15 @@ bool IsFolderEntry(const Text& name, const RuntimeError& e) {
 void SearchFolder(const Text& folder, SearchRun& run, Integer& total);
 
 // Searches the file named by FileToSearch in its turn, through the file table. A file reached
-// through a folder that is binary is left out; a listed entry that is a folder sets folder and
-// is left to the caller.
+// through a folder that is binary, or is the results file, is left out; a listed entry that is a
+// folder sets folder and is left to the caller.
 Integer SearchInTurn(SearchRun& run, bool throughFolder, bool& folder) {
   clsBehavior& behavior = run.Behavior();
+  // The results file found in a folder is not searched: the run would find its own results in it
+  // and write them again.
+  if (throughFolder && run.Settings().toFile &&
+      platform::SameFile(behavior.FileToSearch(), behavior.OutputFile()))
+    return 0;
   FileScan scan;
   try {
     FileSink sink(run);

@@ -113,6 +113,19 @@ TEST_F(FolderSearch, AFolderStandsForItsFilesInTheOrderOfTheirNamesAtItsPlaceInT
   }
 }
 
+TEST_F(FolderSearch, TheResultsFileInTheFolderIsNotSearched) {
+  behavior.OutputToFile(True);
+  behavior.OutputFile(Entry("out.txt"));
+  behavior.FileAdd(Entry());
+  for (unsigned threads : {1u, 4u}) {
+    TheScanTuning().threads = threads;
+    box.SetText(u"");
+    EXPECT_EQ(Tolva(behavior, &box), 5) << threads;
+    EXPECT_EQ(Box(), AllFound(true)) << threads;
+    EXPECT_EQ(dir.Read("tree/out.txt"), AllFound(true)) << threads;
+  }
+}
+
 TEST_F(FolderSearch, AMissingFolderEntryIsAMissingFile) {
   behavior.DisplayFileNames(DisplayFileNames_Match);
   behavior.FileAdd(Entry("none"));
