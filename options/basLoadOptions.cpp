@@ -26,16 +26,6 @@ void CloseQuietly() {
 // What a line holds: a name of a file, or any other text.
 enum class Kind { Text, Name };
 
-// A line of an 8-bit form as text: UTF-8 when the file has the UTF-8 mark, else UTF-8 when the
-// line is valid UTF-8 and ANSI when it is not. Where the system's names are UTF-8 (Linux in a
-// UTF-8 locale), a name that is not valid UTF-8 keeps its bytes, as every name of the system
-// does (FromUtf8), so that it names the file it named when it was saved.
-Text Decoded(std::string_view bytes, TextForm form, Kind kind) {
-  if (form == TextForm::Utf8Mark) return DecodeUtf8Line(bytes);
-  if (kind == Kind::Name && CodePageIsUtf8() && !IsValidUtf8(bytes)) return FromUtf8(bytes);
-  return DecodeLine(bytes);
-}
-
 // The lines of the open options file by ReadLine's rules, in the form its first bytes tell
 // (common/TextForm.h). An 8-bit file is read a block at a time and split at each CR with memchr:
 // a list of many thousand names loads without a call per byte, and each line is converted once,
@@ -65,10 +55,9 @@ class OptionLines {
       const auto* cr = static_cast<const char*>(std::memchr(from, '\r', size_ - pos_));
       if (cr) {
         pos_ = static_cast<std::size_t>(cr - block_.get()) + 1;
-        Text line =
-            carried.empty()
-                ? Decoded(std::string_view(from, static_cast<std::size_t>(cr - from)), form_, kind)
-                : Decoded(carried.append(from, cr), form_, kind);
+        Text line = carried.empty()
+                        ? Decoded(std::string_view(from, static_cast<std::size_t>(cr - from)), kind)
+                        : Decoded(carried.append(from, cr), kind);
         // The character after the CR goes with it, whatever it is; the file must have one.
         if (pos_ == size_ && !Refill()) Raise(Err::InputPastEndOfFile);
         ++pos_;
@@ -84,6 +73,9 @@ class OptionLines {
  private:
   static constexpr std::size_t kBlock = 64 << 10;
 
+  Text Decoded(std::string_view bytes, Kind kind) const {
+    return OptionsLineText(bytes, form_ == TextForm::Utf8Mark, kind == Kind::Name);
+  }
   bool Refill() {
     size_ = FileReadBlock(fileNumber_, block_.get(), kBlock);
     pos_ = 0;
@@ -109,6 +101,12 @@ class OptionLines {
 };
 
 }  // namespace
+
+Text OptionsLineText(std::string_view bytes, bool utf8Mark, bool name) {
+  if (utf8Mark) return DecodeUtf8Line(bytes);
+  if (name && CodePageIsUtf8() && !IsValidUtf8(bytes)) return FromUtf8(bytes);
+  return DecodeLine(bytes);
+}
 
 // The line's bytes are converted as a whole, because in UTF-8 a character may take several.
 Text ReadLine(Integer fileNumber) {

@@ -9,6 +9,7 @@
 #include "common/Convert.h"
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "options/basLoadOptions.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "runtime/Desktop.h"
@@ -18,34 +19,25 @@
 
 namespace {
 
-// Whether UTF-8 gives the text back as it is: everything but a surrogate without its pair
-// (other than the stand-in of a single byte, which UTF-8 writes as that byte).
-bool Utf8Holds(const Text& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < 0xD800 || c > 0xDFFF || IsByteStandIn(c)) continue;
-    if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
-    }
-    return false;
-  }
-  return true;
-}
-
-// The file in the code page, byte for byte as it always was, when the code page holds every
-// text and name in it; else in UTF-8 with its mark, so that nothing comes back as '?' in the
-// place of a character (a name would then name another file, or none). A text that not even
-// UTF-8 can hold is refused before anything is written.
+// The file in the code page, byte for byte as it always was, when every text and name in it
+// comes back from those bytes as it is (the code page holds it, and its bytes do not read as
+// other characters in UTF-8); else in UTF-8 with its mark, so that nothing comes back as '?' in
+// the place of a character (a name would then name another file, or none). A text that not even
+// UTF-8 gives back (half of a surrogate pair) is refused before anything is written.
 std::string Rendered(const clsBehavior& behavior) {
-  const Text fixed[] = {behavior.FileToSearch(), behavior.OutputFile(), behavior.Target()};
+  const Text names[] = {behavior.FileToSearch(), behavior.OutputFile()};
+  const Text target = behavior.Target();
   const std::vector<Text>& files = behavior.Files();
-  auto all = [&](bool (*holds)(const Text&)) {
-    return std::all_of(std::begin(fixed), std::end(fixed), holds) &&
-           std::all_of(files.begin(), files.end(), holds);
+  auto all = [&](bool utf8) {
+    auto back = [utf8](const Text& text, bool name) {
+      return OptionsLineText(utf8 ? ToUtf8(text) : ToCodePage(text), utf8, name) == text;
+    };
+    auto name = [&back](const Text& text) { return back(text, true); };
+    return back(target, false) && std::all_of(std::begin(names), std::end(names), name) &&
+           std::all_of(files.begin(), files.end(), name);
   };
-  const bool ansi = all(&CodePageHolds);
-  if (!ansi && !all(&Utf8Holds)) Raise(Err::BadFileNameOrNumber);
+  const bool ansi = all(false);
+  if (!ansi && !all(true)) Raise(Err::BadFileNameOrNumber);
   std::string out = ansi ? "" : "\xEF\xBB\xBF";
   auto line = [&out, ansi](const Text& text) {
     out += ansi ? ToCodePage(text) : ToUtf8(text);

@@ -461,6 +461,8 @@ TEST_F(OptionsFile, ATextOrNameTheCodePageCannotHoldIsSavedInUtf8AndLoadsBack) {
          b.FileToSearch(u"\u0431.txt");
          while (b.FileCount() > 0) b.FileRemove(1);
        }},
+      // Held by the code page, but its bytes there would read back as UTF-8 ("\xC3\xA9").
+      {"a search text like mojibake", [](clsBehavior& b) { b.Target(u"\u00c3\u00a9"); }},
       {"the search text",
        [](clsBehavior& b) { b.Target(u"\u03a9mega \u03c3\u03bf\u03c6\u03af\u03b1"); }},
   };
