@@ -13,7 +13,9 @@
 #include "engine/SearchRun.h"
 #include "engine/basTolva.h"
 #include "engine/clsBehavior.h"
+#include "platform/OpenedFile.h"
 #include "platform/Shell.h"
+#include "platform/win32/Names.h"
 #include "runtime/Files.h"
 #include "shell/basResultsFile.h"
 #include "tests/support/RecordingDesktop.h"
@@ -223,4 +225,28 @@ TEST(ResultsFileNames, ATypeThatTheUsersSoftwareRunsIsNeitherWrittenNorOpened) {
   }
   // Without its registration, nothing runs a file of such a type.
   EXPECT_FALSE(platform::RunsWhenOpened(dir.Name("x.tolvapy")));
+}
+
+// An open file is known by the name the system gives its handle, however it was named, and a
+// file named by another spelling is no link.
+TEST(ResultsFileNames, AnOpenFileIsKnownByItsFinalName) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "sub");
+  dir.Write("Mixed.txt", "x");
+  const Text base = dir.Name("");
+  // The directory's long name (a temporary directory may be named by its short one).
+  wchar_t longName[4096];
+  const DWORD n = GetLongPathNameW(platform::win32::Wide(base).c_str(), longName, 4096);
+  ASSERT_GT(n, 0u);
+  ASSERT_LT(n, 4096u);
+  const Text expected = platform::win32::FromWide(longName, n) + u"Mixed.txt";
+  for (const Text& spelling : {base + u"Mixed.txt", base + u"sub\\..\\MIXED.TXT",
+                               base + u"mixed.txt. ", u"\\\\?\\" + base + u"Mixed.txt"}) {
+    platform::File file(spelling, OpenMode::Append);
+    EXPECT_EQ(ToUtf8(platform::Describe(file).path), ToUtf8(expected)) << ToUtf8(spelling);
+    EXPECT_FALSE(platform::win32::ReachedThroughHiddenLink(spelling)) << ToUtf8(spelling);
+  }
+  EXPECT_FALSE(platform::win32::ReachedThroughHiddenLink(base + u"none.txt"));
+  EXPECT_EQ(ToUtf8(platform::win32::WithoutVerbatimPrefix(u"\\\\?\\UNC\\host\\share\\x.txt")),
+            "\\\\host\\share\\x.txt");
 }
