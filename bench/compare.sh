@@ -43,6 +43,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
+source "$root/scripts/options-file.sh"
 build=${TOLVA_BUILD_DIR:-$root/build-bench}
 winbuild=${TOLVA_WINDOWS_BUILD_DIR:-$root/build-bench-win}
 runs=${RUNS:-7}
@@ -82,38 +83,13 @@ generate small/list.txt --small small 30000 4
 [ -e small/list.abs ] || sed "s|^|$corpus/small/|" small/list.txt >small/list.abs
 sync
 
-# tlv FILE [SETTING=VALUE...] [-- ENTRY...]: the one way this script writes an options file.
-# The settings are those of the options file, by name; unnamed ones keep the benchmark's
-# defaults (case-sensitive "Tolva", no names, no numbers, the lines shown, results to the
-# window, which for tolvarun is standard output, and no results file). The entries after --
-# are the names to search; list=FILE adds the names of a list file, one a line.
+# tlv FILE [SETTING=VALUE...] [-- ENTRY...]: an options file (scripts/options-file.sh) with the
+# benchmark's defaults for the settings it does not name: case-sensitive "Tolva", no names, no
+# numbers, the lines shown, results to the window, which for tolvarun is standard output, and no
+# results file.
 tlv() {
-  local file=$1 list=
-  shift
-  local -A s=([CaseSensitive]=True [DisplayFileNames]=3 [DisplayLineNumbers]=False
-    [DisplayLineOfText]=True [FileToSearch]= [MatchesPerLine]=1 [MatchWholeWordsOnly]=False
-    [OpenResultsFile]=False [OutputFile]= [OutputToFile]=False [OutputToForm]=True
-    [Target]=Tolva [AppendToOutputFile]=False)
-  while [ $# -gt 0 ] && [ "$1" != -- ]; do
-    case $1 in
-      list=*) list=${1#list=} ;;
-      *=*) [ -n "${s[${1%%=*}]+set}" ] || { echo "compare.sh: no setting ${1%%=*}" >&2; exit 2; }
-        s[${1%%=*}]=${1#*=} ;;
-    esac
-    shift
-  done
-  [ $# -gt 0 ] && shift
-  {
-    printf 'Tolva version = 1.01\r\n'
-    local key
-    for key in CaseSensitive DisplayFileNames DisplayLineNumbers DisplayLineOfText FileToSearch \
-      MatchesPerLine MatchWholeWordsOnly OpenResultsFile OutputFile OutputToFile OutputToForm \
-      Target AppendToOutputFile; do
-      printf '%s\r\n' "${s[$key]}"
-    done
-    [ $# -eq 0 ] || printf '%s\r\n' "$@"
-    [ -z "$list" ] || sed 's/$/\r/' "$list"
-  } >"$file"
+  tolva_options_file "$1" CaseSensitive=True DisplayFileNames=3 MatchesPerLine=1 Target=Tolva \
+    "${@:2}" || exit 2
 }
 
 # tree_lists NAME DIR: the files of a tree that rg would search walking it (hidden ones and

@@ -9,6 +9,7 @@
 #include "common/RuntimeError.h"
 #include "common/Text.h"
 #include "common/TextForm.h"
+#include "options/OptionFields.h"
 #include "runtime/Files.h"
 #include "runtime/TrappedError.h"
 #include "runtime/basErrorHandler.h"
@@ -129,19 +130,8 @@ void LoadOptions(const Text& fileName, clsBehavior& behavior) {
     auto text = [&lines] { return lines.Next(Kind::Text); };
     auto name = [&lines] { return lines.Next(Kind::Name); };
     text();  // the title line says nothing that is read
-    behavior.CaseSensitive(TextToBoolean(text()));
-    behavior.DisplayFileNames(TextToInteger(text()));
-    behavior.DisplayLineNumbers(TextToBoolean(text()));
-    behavior.DisplayLineOfText(TextToBoolean(text()));
-    behavior.FileToSearch(name());
-    behavior.MatchesPerLine(TextToInteger(text()));
-    behavior.MatchWholeWordsOnly(TextToBoolean(text()));
-    behavior.OpenResultsFile(TextToBoolean(text()));
-    behavior.OutputFile(name());
-    behavior.OutputToFile(TextToBoolean(text()));
-    behavior.OutputToForm(TextToBoolean(text()));
-    behavior.Target(text());
-    behavior.AppendToOutputFile(TextToBoolean(text()));
+    for (const OptionField& field : OptionFields())
+      field.Parse(behavior, field.form == OptionForm::Name ? name() : text());
     for (Text file = name(); !file.empty(); file = name()) behavior.FileAdd(std::move(file));
     FileClose(kOptionsFile);
   } catch (...) {

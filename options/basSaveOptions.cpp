@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/Convert.h"
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "options/OptionFields.h"
 #include "options/basLoadOptions.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -25,15 +25,17 @@ namespace {
 // the place of a character (a name would then name another file, or none). A text that not even
 // UTF-8 gives back (half of a surrogate pair) is refused before anything is written.
 std::string Rendered(const clsBehavior& behavior) {
-  const Text names[] = {behavior.FileToSearch(), behavior.OutputFile()};
-  const Text target = behavior.Target();
   const std::vector<Text>& files = behavior.Files();
   auto all = [&](bool utf8) {
     auto back = [utf8](const Text& text, bool name) {
       return OptionsLineText(utf8 ? ToUtf8(text) : ToCodePage(text), utf8, name) == text;
     };
     auto name = [&back](const Text& text) { return back(text, true); };
-    return back(target, false) && std::all_of(std::begin(names), std::end(names), name) &&
+    const auto& fields = OptionFields();
+    return std::all_of(fields.begin(), fields.end(),
+                       [&](const OptionField& f) {
+                         return !f.IsText() || back(f.text(behavior), f.form == OptionForm::Name);
+                       }) &&
            std::all_of(files.begin(), files.end(), name);
   };
   const bool ansi = all(false);
@@ -44,19 +46,7 @@ std::string Rendered(const clsBehavior& behavior) {
     out += "\r\n";
   };
   line(AppTitle() + u" version = " + gVersion);
-  line(BooleanText(behavior.CaseSensitive()));
-  line(PrintedInteger(behavior.DisplayFileNames()));
-  line(BooleanText(behavior.DisplayLineNumbers()));
-  line(BooleanText(behavior.DisplayLineOfText()));
-  line(behavior.FileToSearch());
-  line(PrintedInteger(behavior.MatchesPerLine()));
-  line(BooleanText(behavior.MatchWholeWordsOnly()));
-  line(BooleanText(behavior.OpenResultsFile()));
-  line(behavior.OutputFile());
-  line(BooleanText(behavior.OutputToFile()));
-  line(BooleanText(behavior.OutputToForm()));
-  line(behavior.Target());
-  line(BooleanText(behavior.AppendToOutputFile()));
+  for (const OptionField& field : OptionFields()) line(field.Printed(behavior));
   for (const Text& file : files) line(file);
   return out;
 }

@@ -10,6 +10,7 @@
 set -euo pipefail
 TOLVA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$TOLVA_ROOT/scripts/setup.sh"
+source "$TOLVA_ROOT/scripts/options-file.sh"
 tolva_install_missing "${TOLVA_WINDOWS_PACKAGES[@]}" "${TOLVA_TEST_PACKAGES[@]}"
 
 WIN_BUILD=${1:-$TOLVA_ROOT/build-win}
@@ -137,8 +138,8 @@ echo "Installed: $(installed_files)"
 # The search that tolvarun.exe runs.
 mkdir "$drive_c/tlvtest"
 printf 'one needle\r\ntwo\r\nNEEDLE and needle\r\n' >"$drive_c/tlvtest/a.txt"
-printf 'Tolva version = 1.01\r\nFalse\r\n 1 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nneedle\r\nFalse\r\nC:\\tlvtest\\a.txt\r\n' \
-  >"$drive_c/tlvtest/find.tlv"
+tolva_options_file "$drive_c/tlvtest/find.tlv" DisplayFileNames=' 1 ' DisplayLineNumbers=True \
+  Target=needle -- 'C:\tlvtest\a.txt'
 cp "$drive_c/tlvtest/find.tlv" "$work/find.tlv"
 # The search that the shell opens: a user's own folder with a blank, a name with a character
 # outside the ANSI code page (Windows-1252 here), and a second file whose name holds a blank and

@@ -5,6 +5,7 @@
 set -euo pipefail
 TOLVA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$TOLVA_ROOT/scripts/setup.sh"
+source "$TOLVA_ROOT/scripts/options-file.sh"
 tolva_install_missing "${TOLVA_WINDOWS_PACKAGES[@]}" xvfb
 
 LINUX_BUILD=${1:-$TOLVA_ROOT/build}
@@ -55,12 +56,9 @@ compare_tolvarun() {
     printf 'needle\rlone CR then LF only\nneedle\r\n' >sub/c.txt
     : >empty.txt
     options() {  # name case names numbers text matches whole outfile target append files...
-      local name=$1
-      shift
-      printf 'Tolva version = 1.01\r\n%s\r\n%s\r\n%s\r\n%s\r\n\r\n%s\r\n%s\r\nFalse\r\n%s\r\nTrue\r\nTrue\r\n%s\r\n%s\r\n' \
-        "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" >"$name"
-      shift 9
-      for f in "$@"; do printf '%s\r\n' "$f" >>"$name"; done
+      tolva_options_file "$1" CaseSensitive="$2" DisplayFileNames="$3" DisplayLineNumbers="$4" \
+        DisplayLineOfText="$5" MatchesPerLine="$6" MatchWholeWordsOnly="$7" OutputFile="$8" \
+        OutputToFile=True Target="$9" AppendToOutputFile="${10}" -- "${@:11}"
     }
     options plain.tlv False ' 1 ' True True ' 1 ' False plain.txt needle False \
       a.txt sub/b.txt sub/c.txt empty.txt missing.txt
@@ -114,8 +112,7 @@ console_tolvarun() {
   local winexe="$WIN_BUILD/bin/tolvarun.exe" work failed=0
   work=$(mktemp -d "${TMPDIR:-/tmp}/tolva-console.XXXXXX")
   printf 'gr\xf6\xdfer K\xe4se\r\nnothing\r\n' >"$work/a.txt"
-  printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nk\xe4se\r\nFalse\r\na.txt\r\n' \
-    >"$work/s.tlv"
+  tolva_options_file "$work/s.tlv" DisplayFileNames=' 3 ' Target=$'k\xe4se' -- a.txt
   (cd "$work" && script -qec "$WINE $winexe s.tlv" /dev/null >console.out 2>&1) || true
   (cd "$work" && "$WINE" "$winexe" s.tlv >redirected.out 2>/dev/null) || true
   # The terminal's own escapes and line ends aside.
@@ -163,8 +160,9 @@ results_file_never_runs() {
   # search <results file> <to file> [<append>]: runs a saved search of a.txt for "pwned" into it
   # with Open After Searching; the status in $status, the messages in $run/err.
   search() {
-    printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nTrue\r\n%s\r\n%s\r\nFalse\r\npwned\r\n%s\r\n%s\r\n' \
-      "$win\\$1" "$2" "${3:-False}" "$win\\a.txt" >"$run/saved.tlv"
+    tolva_options_file "$run/saved.tlv" DisplayFileNames=' 3 ' OpenResultsFile=True \
+      OutputFile="$win\\$1" OutputToFile="$2" OutputToForm=False Target=pwned \
+      AppendToOutputFile="${3:-False}" -- "$win\\a.txt"
     status=0
     "$WINE" "$winexe" "$(echo "Z:$run" | tr / '\\')\\saved.tlv" >"$run/out" 2>"$run/err" ||
       status=$?
@@ -251,8 +249,8 @@ wide_options_name() {
   mkdir "$work/My Searches"
   win=$(echo "Z:$work" | tr / '\\')
   printf 'one needle\r\n' >"$work/a.txt"
-  printf 'Tolva version = 1.01\r\nFalse\r\n 3 \r\nFalse\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n\r\nFalse\r\nTrue\r\nneedle\r\nFalse\r\n%s\r\n' \
-    "$win\\a.txt" >"$work/My Searches/Ω-Suche.tlv"
+  tolva_options_file "$work/My Searches/Ω-Suche.tlv" DisplayFileNames=' 3 ' Target=needle \
+    -- "$win\\a.txt"
   "$WINE" "$winexe" "$win\\My Searches\\Ω-Suche.tlv" >"$work/out" 2>"$work/err" || status=$?
   local failed=0
   if [ "$status" != 0 ] || [ "$(cat "$work/out")" != "one needle"$'\r' ] ||

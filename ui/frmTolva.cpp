@@ -1,5 +1,6 @@
 #include "ui/frmTolva.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "common/Text.h"
 #include "engine/SearchRun.h"
 #include "engine/basTolva.h"
+#include "options/OptionFields.h"
 #include "options/basLoadOptions.h"
 #include "options/basSaveOptions.h"
 #include "platform/FileSystem.h"
@@ -281,64 +283,101 @@ void frmTolva::UpdateMatchesSuffix() {
 // nothing.
 void frmTolva::DisplayTab() { [[maybe_unused]] Integer stop = tabMenu.TabIndex(); }
 
+// The settings the window shows, each with its control, in the order the window copies them;
+// the list of files to search stands where it is copied (kList). The options file's table says
+// how each setting is read and put.
+struct frmTolva::Shown {
+  enum Kind { Check, Number, Words, Buttons, List } kind;
+  Option option;
+  CheckBox* check = nullptr;
+  TextBox* text = nullptr;
+  // Buttons: the button of each value, from 1 up.
+  std::array<OptionButton*, 4> buttons{};
+};
+
+std::vector<frmTolva::Shown> frmTolva::ShownSettings() {
+  using S = Shown;
+  return {
+      {S::Check, Option::CaseSensitive, &cbCaseSensitive},
+      {S::Buttons,
+       Option::DisplayFileNames,
+       nullptr,
+       nullptr,
+       {&obDisplayFileNames_Always, &obDisplayFileNames_Match, &obDisplayFileNames_Never,
+        &obDisplayFileNames_NoMatch}},
+      {S::Check, Option::DisplayLineNumbers, &cbDisplayLineNumbers},
+      {S::Check, Option::DisplayLineOfText, &cbDisplayLineofText},
+      {S::Words, Option::Target, nullptr, &txtTarget},
+      {S::Number, Option::MatchesPerLine, nullptr, &txtMatchesPerLine},
+      {S::Check, Option::OutputToForm, &cbOutputToForm},
+      {S::Check, Option::OutputToFile, &cbOutputToFile},
+      {S::Words, Option::OutputFile, nullptr, &txtOutputFile},
+      {S::Check, Option::OpenResultsFile, &cbOpenResultsFile},
+      {S::Check, Option::AppendToOutputFile, &cbAppendToOutputFile},
+      {S::List, Option::FileToSearch},
+      {S::Check, Option::MatchWholeWordsOnly, &cbMatchWholeWordsOnly},
+  };
+}
+
 void frmTolva::CopyToBehavior() {
   clsBehavior& b = gBehavior();
-  auto flag = [](const CheckBox& c) { return ToBoolean(c.Value() != 0); };
-  b.CaseSensitive(flag(cbCaseSensitive));
-  if (obDisplayFileNames_Always.Value()) b.DisplayFileNames(DisplayFileNames_Always);
-  if (obDisplayFileNames_Match.Value()) b.DisplayFileNames(DisplayFileNames_Match);
-  if (obDisplayFileNames_Never.Value()) b.DisplayFileNames(DisplayFileNames_Never);
-  if (obDisplayFileNames_NoMatch.Value()) b.DisplayFileNames(DisplayFileNames_NoMatch);
-  b.DisplayLineNumbers(flag(cbDisplayLineNumbers));
-  b.DisplayLineOfText(flag(cbDisplayLineofText));
-  b.Target(txtTarget.GetText());
-  b.MatchesPerLine(TextToInteger(txtMatchesPerLine.GetTextRef()));
-  b.OutputToForm(flag(cbOutputToForm));
-  b.OutputToFile(flag(cbOutputToFile));
-  b.OutputFile(txtOutputFile.GetText());
-  b.OpenResultsFile(flag(cbOpenResultsFile));
-  b.AppendToOutputFile(flag(cbAppendToOutputFile));
-  // Emptied from the back: the same list as removing the first entry that many times, without
-  // moving the rest each time.
-  for (Integer i = b.FileCount(); i >= 1; --i) b.FileRemove(i);
-  Integer count = cboFilesToSearch.ListCount();
-  for (Integer i = 0; i < count; ++i) b.FileAdd(cboFilesToSearch.List(i));
-  b.MatchWholeWordsOnly(flag(cbMatchWholeWordsOnly));
+  for (const Shown& shown : ShownSettings()) {
+    const OptionField& field = FieldOf(shown.option);
+    switch (shown.kind) {
+      case Shown::Check:
+        field.setNumber(b, ToBoolean(shown.check->Value() != 0));
+        break;
+      case Shown::Number:
+        field.setNumber(b, TextToInteger(shown.text->GetTextRef()));
+        break;
+      case Shown::Words:
+        field.setText(b, shown.text->GetText());
+        break;
+      case Shown::Buttons:
+        for (std::size_t i = 0; i < shown.buttons.size(); ++i)
+          if (shown.buttons[i]->Value()) field.setNumber(b, static_cast<Integer>(i + 1));
+        break;
+      case Shown::List: {
+        // Emptied from the back: the same list as removing the first entry that many times,
+        // without moving the rest each time.
+        for (Integer i = b.FileCount(); i >= 1; --i) b.FileRemove(i);
+        Integer count = cboFilesToSearch.ListCount();
+        for (Integer i = 0; i < count; ++i) b.FileAdd(cboFilesToSearch.List(i));
+        break;
+      }
+    }
+  }
 }
 
 void frmTolva::CopyFromBehavior(const clsBehavior& pBehavior) {
   try {
-    auto check = [](Boolean v) { return StrToBool(BooleanText(v)); };
-    cbCaseSensitive.Value(check(pBehavior.CaseSensitive()));
-    switch (pBehavior.DisplayFileNames()) {
-      case DisplayFileNames_Always:
-        obDisplayFileNames_Always.Value(True);
-        break;
-      case DisplayFileNames_Match:
-        obDisplayFileNames_Match.Value(True);
-        break;
-      case DisplayFileNames_Never:
-        obDisplayFileNames_Never.Value(True);
-        break;
-      case DisplayFileNames_NoMatch:
-        obDisplayFileNames_NoMatch.Value(True);
-        break;
-      default:
-        break;
+    for (const Shown& shown : ShownSettings()) {
+      const OptionField& field = FieldOf(shown.option);
+      switch (shown.kind) {
+        case Shown::Check:
+          shown.check->Value(StrToBool(BooleanText(field.number(pBehavior))));
+          break;
+        case Shown::Number:
+          shown.text->SetText(DecimalText(field.number(pBehavior)));
+          break;
+        case Shown::Words:
+          shown.text->SetText(field.text(pBehavior));
+          break;
+        case Shown::Buttons: {
+          // A value outside the buttons' leaves them as they are.
+          const Integer value = field.number(pBehavior);
+          if (value >= 1 && value <= static_cast<Integer>(shown.buttons.size()))
+            shown.buttons[static_cast<std::size_t>(value - 1)]->Value(True);
+          break;
+        }
+        case Shown::List: {
+          cboFilesToSearch.Clear();
+          Integer count = pBehavior.FileCount();
+          for (int i = 1; i <= count; ++i) cboFilesToSearch.AddItem(pBehavior.FileGet(Integer(i)));
+          break;
+        }
+      }
     }
-    cbDisplayLineNumbers.Value(check(pBehavior.DisplayLineNumbers()));
-    cbDisplayLineofText.Value(check(pBehavior.DisplayLineOfText()));
-    txtTarget.SetText(pBehavior.Target());
-    txtMatchesPerLine.SetText(DecimalText(pBehavior.MatchesPerLine()));
-    cbOutputToForm.Value(check(pBehavior.OutputToForm()));
-    cbOutputToFile.Value(check(pBehavior.OutputToFile()));
-    txtOutputFile.SetText(pBehavior.OutputFile());
-    cbOpenResultsFile.Value(check(pBehavior.OpenResultsFile()));
-    cbAppendToOutputFile.Value(check(pBehavior.AppendToOutputFile()));
-    cboFilesToSearch.Clear();
-    Integer count = pBehavior.FileCount();
-    for (int i = 1; i <= count; ++i) cboFilesToSearch.AddItem(pBehavior.FileGet(Integer(i)));
-    cbMatchWholeWordsOnly.Value(check(pBehavior.MatchWholeWordsOnly()));
   } catch (...) {
     ReportError(u"CopyFromBehavior()", TrappedError());
   }

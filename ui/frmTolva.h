@@ -98,6 +98,8 @@ class frmTolva : public Form {
   CommonDialog cdlOutputfileName;
 
  private:
+  struct Shown;
+  std::vector<Shown> ShownSettings();
   void Layout();
 
   void Form_Load();
