@@ -9,6 +9,7 @@
 # TOLVA_WINDOWS_BUILD names the Windows build (default build-win/); TOLVA_LINES the line count.
 set -euo pipefail
 TOLVA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$TOLVA_ROOT/scripts/options-file.sh"
 build=$(cd "${1:-$TOLVA_ROOT/build}" && pwd)
 runs=${2:-11}
 winbuild=${TOLVA_WINDOWS_BUILD:-$TOLVA_ROOT/build-win}
@@ -22,11 +23,7 @@ awk -v n="$lines" 'BEGIN { for (i = 1; i <= n; i++)
   printf "%05d the needle in a line of the haystack with some words after it\r\n", i }' \
   >"$here/many.txt"
 # The window's defaults: line numbers on, file names where a file matches, results to the window.
-options() {  # file name
-  printf 'Tolva version = 1.01\r\nFalse\r\n 2 \r\nTrue\r\nTrue\r\n\r\n 1 \r\nFalse\r\nFalse\r\n' >"$1"
-  printf '\r\nFalse\r\nTrue\r\nneedle\r\nFalse\r\n%s\r\n' "$2" >>"$1"
-}
-options "$here/many.tlv" "$here/many.txt"
+tolva_options_file "$here/many.tlv" DisplayLineNumbers=True Target=needle -- "$here/many.txt"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # wall_ms RUNS OUT COMMAND...: the median wall time of the command in milliseconds, its output
