@@ -183,7 +183,8 @@ Scanned Scan(const Text& name) {
   return s;
 }
 
-// A large file is viewed, with the engine's own sizes, and gives what reading it gives.
+// A large file is viewed, with the engine's own sizes, and gives what reading it gives (one that
+// is not searched in parts: those are read).
 TEST(WindowsMappedFile, TheEngineViewsALargeFileAndFindsWhatReadingFinds) {
   TempDir dir;
   std::string bytes;
@@ -200,6 +201,7 @@ TEST(WindowsMappedFile, TheEngineViewsALargeFileAndFindsWhatReadingFinds) {
   ++needles;
   Text name = dir.Write("large.txt", bytes);
   TheScanTuning() = ScanTuning{};
+  TheScanTuning().splitFrom = UINT64_MAX;
   Scanned viewed = Scan(name);
   TheScanTuning().mapFrom = UINT64_MAX;
   Scanned read = Scan(name);
