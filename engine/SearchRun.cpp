@@ -1,5 +1,6 @@
 #include "engine/SearchRun.h"
 
+#include <memory>
 #include <new>
 
 #include "common/RuntimeError.h"
@@ -19,13 +20,6 @@ constexpr int kResultsFile = 2;
 // A result line up to this long goes out whole: one change of the box, one write to the file.
 // A longer one goes in pieces of about this size, so that memory stays flat however long it is.
 constexpr std::size_t kWholeLine = 1 << 20;
-
-void CloseIgnoringErrors(int fileNumber) {
-  try {
-    FileClose(fileNumber);
-  } catch (const RuntimeError&) {
-  }
-}
 
 // The run in progress: Output, DisplayFileName and SearchFile go through it.
 SearchRun* gCurrentRun = nullptr;
@@ -89,6 +83,7 @@ bool SearchRun::Start() {
       ShowUnopenable(behavior_, *results_.Failure());
       return false;
     }
+    resultsNumber_ = std::make_unique<OwnedFile>(kResultsFile);
   }
   gResultsBox = box_;
   outer_ = gCurrentRun;
@@ -101,21 +96,21 @@ bool SearchRun::Start() {
 void SearchRun::End() {
   if (!settings_.toFile) return;
   LetFile();
+  if (!resultsNumber_) return;
   if (writeFailed_) {
-    CloseIgnoringErrors(kResultsFile);  // the failure has been reported
+    resultsNumber_.reset();  // the failure has been reported
     return;
   }
   // What Output wrote and the file table still held fails only now: it is Output's failure.
   try {
-    FileClose(kResultsFile);
+    resultsNumber_->Close();
   } catch (const RuntimeError& e) {
     ReportError(u"Output()", e);
   }
+  resultsNumber_.reset();
 }
 
-void SearchRun::Abandon() {
-  if (settings_.toFile) CloseIgnoringErrors(kResultsFile);
-}
+void SearchRun::Abandon() { resultsNumber_.reset(); }
 
 void SearchRun::NameShown(bool shown) {
   nameShown_ = shown;

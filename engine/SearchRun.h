@@ -5,6 +5,7 @@
 // lines are made in, the settings read once and the needle built once. Each searched file writes
 // through a cheap FileSink, whose steps hold the file-name rules. gResultsBox and gFileNameShown
 // (basTolva) show the run's box and name flag.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct RunSettings {
   ScanSettings scan;
   static RunSettings Of(const clsBehavior& behavior);
 };
+
+class OwnedFile;
 
 class SearchRun {
  public:
@@ -87,6 +90,8 @@ class SearchRun {
   const RunSettings settings_;
   std::optional<Needle> needle_;
   ResultsFile results_;
+  // The results file's number while the run holds it open.
+  std::unique_ptr<OwnedFile> resultsNumber_;
   bool started_ = false;
   bool nameShown_;
   bool writeFailed_ = false;  // the results file gets nothing more in this run

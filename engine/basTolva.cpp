@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kSearchedFile = 1;
 
-void CloseIgnoringErrors(int fileNumber) {
-  try {
-    FileClose(fileNumber);
-  } catch (const RuntimeError&) {
-  }
-}
-
 void ReportFileError(const clsBehavior& behavior, const RuntimeError& e) {
   if (e.Number() != Err::InputPastEndOfFile) ReportError(behavior.FileToSearch(), e);
 }
@@ -82,9 +75,10 @@ Integer SearchInTurn(SearchRun& run, bool throughFolder, bool& folder) {
   FileScan scan;
   try {
     FileSink sink(run);
-    FileOpen(kSearchedFile, behavior.FileToSearch(), OpenMode::Input);
+    // Closed on every way out; after an error, before the error is reported.
+    OwnedFile searched(kSearchedFile, behavior.FileToSearch(), OpenMode::Input);
     if (throughFolder && IsBinaryFile(FileHandleOf(kSearchedFile))) {
-      FileClose(kSearchedFile);
+      searched.Close();
       return 0;
     }
     sink.Opened();
@@ -96,17 +90,15 @@ Integer SearchInTurn(SearchRun& run, bool throughFolder, bool& folder) {
       scan.Run(before, true, run.TheNeedle(), run.Settings().scan, sink);
     }
     sink.Finished(scan.AnyQualified());
-    FileClose(kSearchedFile);
+    searched.Close();
     return scan.Total();
   } catch (...) {
     const RuntimeError e = TrappedError();
     if (!throughFolder && IsFolderEntry(behavior.FileToSearch(), e)) {
-      CloseIgnoringErrors(kSearchedFile);
       folder = true;
       return 0;
     }
     ReportFileError(behavior, e);
-    CloseIgnoringErrors(kSearchedFile);
     return scan.Total();
   }
 }
@@ -250,7 +242,6 @@ Integer Tolva(SearchRun& run) {
     run.End();
   } catch (...) {
     ReportError(u"Tolva()", TrappedError());
-    CloseIgnoringErrors(kSearchedFile);
     run.Abandon();
   }
   return total;

@@ -17,13 +17,6 @@
 namespace {
 constexpr int kOptionsFile = 1;
 
-void CloseQuietly() {
-  try {
-    FileClose(kOptionsFile);
-  } catch (const RuntimeError&) {
-  }
-}
-
 // What a line holds: a name of a file, or any other text.
 enum class Kind { Text, Name };
 
@@ -125,7 +118,8 @@ Text ReadLine(Integer fileNumber) {
 
 void LoadOptions(const Text& fileName, clsBehavior& behavior) {
   try {
-    FileOpen(kOptionsFile, fileName, OpenMode::Input);
+    // Closed on every way out; after an error, before the error is reported.
+    OwnedFile file(kOptionsFile, fileName, OpenMode::Input);
     OptionLines lines(kOptionsFile);
     auto text = [&lines] { return lines.Next(Kind::Text); };
     auto name = [&lines] { return lines.Next(Kind::Name); };
@@ -133,9 +127,8 @@ void LoadOptions(const Text& fileName, clsBehavior& behavior) {
     for (const OptionField& field : OptionFields())
       field.Parse(behavior, field.form == OptionForm::Name ? name() : text());
     for (Text file = name(); !file.empty(); file = name()) behavior.FileAdd(std::move(file));
-    FileClose(kOptionsFile);
+    file.Close();
   } catch (...) {
     ReportError(u"LoadOptions()", TrappedError());
-    CloseQuietly();
   }
 }

@@ -152,6 +152,23 @@ void FileClose(int n) {
   if (failure) Raise(failure);
 }
 
+OwnedFile::OwnedFile(int fileNumber, const Text& name, OpenMode mode) : number_(fileNumber) {
+  FileOpen(fileNumber, name, mode);
+}
+
+OwnedFile::~OwnedFile() {
+  if (!owned_) return;
+  try {
+    FileClose(number_);
+  } catch (const RuntimeError&) {
+  }
+}
+
+void OwnedFile::Close() {
+  owned_ = false;
+  FileClose(number_);
+}
+
 void FileCloseAll() {
   for (int n = 1; n <= kMaxFileNumber; ++n) {
     try {

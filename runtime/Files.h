@@ -27,6 +27,27 @@ void FileLet(int fileNumber);
 // Closing a number that is not open is harmless. A failure to write out what is buffered raises
 // 61 or 57 after the number has been released.
 void FileClose(int fileNumber);
+// An open file number with an owner: the number is closed when its owner goes, and a failure to
+// write out what it held is then ignored (an owner goes early after an error that has been
+// reported or passes on). Close closes it with its failures raised.
+class OwnedFile {
+ public:
+  // Opens the file under the number (FileOpen); on a failure nothing is owned.
+  OwnedFile(int fileNumber, const Text& name, OpenMode mode);
+  // Takes over a number that is open already.
+  explicit OwnedFile(int fileNumber) : number_(fileNumber) {}
+  ~OwnedFile();
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+
+  int Number() const { return number_; }
+  // FileClose; the number is let go even when it raises.
+  void Close();
+
+ private:
+  int number_;
+  bool owned_ = true;
+};
 // Closes every open number, ignoring errors; the program's end calls it.
 void FileCloseAll();
 bool FileIsOpen(int fileNumber);

@@ -127,6 +127,37 @@ TEST_F(Files, AFullDiskAtTheCloseIsReportedThere) {
   EXPECT_FALSE(FileIsOpen(2));
 }
 
+// An owned number is closed however its owner goes: by Close, which raises what the close
+// fails with, or by going out of scope, which ignores it; a failed open owns nothing.
+TEST_F(Files, AnOwnedNumberIsClosedOnEveryWayOut) {
+  {
+    OwnedFile file(3, dir.Name("kept.txt"), OpenMode::Output);
+    FilePrintLine(file.Number(), u"kept");
+    EXPECT_TRUE(FileIsOpen(3));
+  }
+  EXPECT_FALSE(FileIsOpen(3));
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(dir.Name("kept.txt"))), 6u);
+
+  platform::ScopedFileFault fault(platform::FileOperation::Write, platform::SystemFault::DiskFull);
+  {
+    OwnedFile file(3, dir.Name("full.txt"), OpenMode::Append);
+    FilePrintLine(3, u"buffered");
+    EXPECT_EQ(ErrorOf([&] { file.Close(); }), Err::DiskFull);
+    EXPECT_FALSE(FileIsOpen(3));
+  }
+  EXPECT_EQ(ErrorOf([&] {
+              OwnedFile file(3, dir.Name("full.txt"), OpenMode::Append);
+              FilePrintLine(3, u"buffered");
+            }),
+            0);
+  EXPECT_FALSE(FileIsOpen(3));
+
+  FileOpen(4, dir.Name("other.txt"), OpenMode::Output);
+  EXPECT_EQ(ErrorOf([&] { OwnedFile again(4, dir.Name("other.txt"), OpenMode::Output); }),
+            Err::FileAlreadyOpen);
+  EXPECT_TRUE(FileIsOpen(4));
+}
+
 // Two numbers appending to one file stand for two programs doing so: each line arrives whole,
 // also where a line does not fit in what is left of a buffer.
 TEST_F(Files, AppendsInterleaveWholeLines) {
