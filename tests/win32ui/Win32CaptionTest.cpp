@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Text.h"
@@ -180,8 +181,29 @@ TEST(Win32Captions, TheMeasureFindsACaptionThatIsCut) {
   }
 }
 
+// Where the ink of a label's drawing ends: its last column with ink, the top and foot of that
+// column's ink, and the lowest ink of all.
+struct Ink {
+  int last = -1, top = 0, bottom = -1, lowest = -1;
+};
+Ink InkOf(HDC dc, const RECT& r) {
+  Ink ink;
+  ink.top = r.bottom;
+  COLORREF background = GetPixel(dc, 0, 0);
+  for (int x = 0; x < r.right; ++x)
+    for (int y = 0; y < r.bottom; ++y)
+      if (GetPixel(dc, x, y) != background) {
+        ink.lowest = std::max(ink.lowest, y);
+        if (x > ink.last) ink.last = x, ink.top = y;
+        if (x == ink.last) ink.bottom = y;
+      }
+  return ink;
+}
+
 // A right-aligned label shows its caption whole: its last character, a full stop, is drawn (a
-// dot at the foot of the last column with ink, not the "d" before it), inside the label.
+// dot at the foot of the last column with ink, not the "d" before it), inside the label. So it
+// is when the label draws itself and on the screen once a new caption has been set, where the
+// system's static control draws the new text straight away.
 TEST_F(Win32CaptionForm, ARightAlignedLabelShowsItsLastCharacter) {
   form.lblMatchCount.Visible(True);
   struct Case {
@@ -192,6 +214,7 @@ TEST_F(Win32CaptionForm, ARightAlignedLabelShowsItsLastCharacter) {
                         Case{form.lblSelectedFileCount, u"32767 files will be searched."},
                         Case{form.lblMatchCount, u"5 matches found."}}) {
     c.label.Caption(c.caption);
+    desktop.DoEvents();
     HWND hwnd = desktop.WindowOf(form).WindowOf(c.label);
     RECT r;
     GetClientRect(hwnd, &r);
@@ -200,24 +223,21 @@ TEST_F(Win32CaptionForm, ARightAlignedLabelShowsItsLastCharacter) {
     HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
     HGDIOBJ old = SelectObject(dc, bitmap);
     SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    COLORREF background = GetPixel(dc, 0, 0);
-    int last = -1, top = r.bottom, bottom = -1, lowest = -1;
-    for (int x = 0; x < r.right; ++x)
-      for (int y = 0; y < r.bottom; ++y)
-        if (GetPixel(dc, x, y) != background) {
-          lowest = std::max(lowest, y);
-          if (x > last) last = x, top = y;
-          if (x == last) bottom = y;
-        }
+    const Ink drawn = InkOf(dc, r);
+    BitBlt(dc, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+    const Ink shown = InkOf(dc, r);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
     ReleaseDC(hwnd, screen);
-    std::string what = ToUtf8(c.caption);
-    ASSERT_GE(last, 0) << what;
-    EXPECT_LT(last, r.right - 1) << what << ": the caption reaches the edge";
-    EXPECT_EQ(bottom, lowest) << what;
-    EXPECT_GE(top, lowest - 2) << what << ": the last column with ink is not a full stop's";
+    for (const auto& [ink, where] : {std::pair{drawn, "drawn"}, std::pair{shown, "shown"}}) {
+      std::string what = ToUtf8(c.caption) + " " + where;
+      ASSERT_GE(ink.last, 0) << what;
+      EXPECT_LT(ink.last, r.right - 1) << what << ": the caption reaches the edge";
+      EXPECT_EQ(ink.bottom, ink.lowest) << what;
+      EXPECT_GE(ink.top, ink.lowest - 2)
+          << what << ": the last column with ink is not a full stop's";
+    }
   }
 }
 

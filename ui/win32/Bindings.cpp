@@ -219,9 +219,15 @@ int RightLabelPadding() { return MulDiv(3, ScreenDpi(), 96); }
 // Draws a right-aligned label's caption a little before the window's right edge: the system
 // (Wine, and a plain Win32 program there alike) draws the last glyphs of a right-aligned static a
 // pixel or two past where it measured them, and the edge cut them off (the full stop of "1 file
-// will be searched.").
+// will be searched."). A new caption the system draws straight away, in its own way, so the label
+// is drawn again after it.
 LRESULT CALLBACK RightLabelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                     DWORD_PTR) {
+  if (message == WM_SETTEXT) {
+    LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return result;
+  }
   if (message != WM_PAINT && message != WM_PRINTCLIENT)
     return DefSubclassProc(hwnd, message, wParam, lParam);
   PAINTSTRUCT ps;
