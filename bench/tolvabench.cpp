@@ -17,7 +17,7 @@
 #include "engine/ByteSearch.h"
 #include "engine/basTolva.h"
 #include "engine/clsBehavior.h"
-#include "platform/System.h"
+#include "platform/SystemText.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

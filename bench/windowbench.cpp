@@ -13,7 +13,7 @@
 #include "common/TextSink.h"
 #include "engine/basTolva.h"
 #include "engine/clsBehavior.h"
-#include "platform/System.h"
+#include "platform/SystemText.h"
 #include "runtime/basGlobal.h"
 #include "ui/frmTolva.h"
 

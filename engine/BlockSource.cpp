@@ -6,7 +6,7 @@
 
 #include "common/RuntimeError.h"
 #include "platform/File.h"
-#include "platform/System.h"
+#include "platform/Process.h"
 
 // One buffer serves every file of every run on a thread, so that a list of many small files
 // costs no allocation per file.

@@ -9,7 +9,7 @@
 #include "engine/BlockSource.h"
 #include "platform/File.h"
 #include "platform/FolderListing.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 
 namespace {
 

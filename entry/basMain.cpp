@@ -6,7 +6,7 @@
 #include "common/RuntimeError.h"
 #include "common/Text.h"
 #include "options/basLoadOptions.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "runtime/Desktop.h"
 #include "runtime/TrappedError.h"
 #include "runtime/basErrorHandler.h"

@@ -6,7 +6,7 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 

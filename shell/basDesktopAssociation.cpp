@@ -9,7 +9,7 @@
 #include "common/Text.h"
 #include "platform/DesktopEnvironment.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "common/Convert.h"
 #include "common/RuntimeError.h"
 #include "common/Text.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "runtime/TrappedError.h"
 #include "runtime/basErrorHandler.h"
 #include "shell/basDesktopAssociation.h"

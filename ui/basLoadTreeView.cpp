@@ -5,6 +5,8 @@
 #include "common/Checked.h"
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
 
 Long gNodeCounter = 1;
 Integer gTreeDepth = 1;
@@ -22,6 +24,8 @@ Text EntryName(const platform::FindData& data) {
 }
 
 }  // namespace
+
+Text TreeStartDirectory() { return platform::PathSeparator() == u'\\' ? u"c:\\" : u"/"; }
 
 void LoadTreeView(TreeView& pTree, Text startDirectory, Integer maxTreeDepth) {
   gNodeCounter = 1;

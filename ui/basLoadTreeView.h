@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "common/Types.h"
-#include "platform/System.h"
 #include "ui/controls/TreeView.h"
 
 // The fill state, set afresh at the start of every fill.
@@ -15,10 +14,13 @@ extern Text gKeySuffix;
 
 constexpr Integer kMaxTreeDepth = 10000;
 
-// Empties pTree, then fills it from startDirectory (the platform's start directory unless given;
+// Where the directory tree browser starts: the root on POSIX, "c:\" on Windows.
+Text TreeStartDirectory();
+
+// Empties pTree, then fills it from startDirectory (TreeStartDirectory() unless given;
 // a separator is added when it has none at its end). A directory at level maxTreeDepth is shown
 // but not listed; the entries of the start directory are level 1.
-void LoadTreeView(TreeView& pTree, Text startDirectory = platform::TreeStartDirectory(),
+void LoadTreeView(TreeView& pTree, Text startDirectory = TreeStartDirectory(),
                   Integer maxTreeDepth = kMaxTreeDepth);
 
 // Adds a node for each entry of the listing pPath + pPattern (pPath ends in the separator) under

@@ -6,8 +6,9 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
 #include "platform/Shell.h"
-#include "platform/System.h"
 #include "runtime/Desktop.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "options/basLoadOptions.h"
 #include "options/basSaveOptions.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "runtime/Desktop.h"
 #include "runtime/TrappedError.h"
 #include "runtime/basErrorHandler.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/RuntimeError.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "runtime/Desktop.h"
 
 frmTreeView::frmTreeView() : Form("frmTreeView") {
@@ -37,7 +37,7 @@ void frmTreeView::Form_Unload() {
 
 void frmTreeView::cmdInit_Click() {
   if (startDirectory.empty())
-    LoadTreeView(tvDir, platform::TreeStartDirectory(), maxTreeDepth);
+    LoadTreeView(tvDir, TreeStartDirectory(), maxTreeDepth);
   else
     LoadTreeView(tvDir, startDirectory, maxTreeDepth);
 }

@@ -5,14 +5,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/Text.h"
 #include "entry/basMain.h"
-#include "platform/System.h"
+#include "platform/Process.h"
+#include "platform/SystemText.h"
 #include "runtime/Desktop.h"
 #include "ui/MainFormWindow.h"
 #include "ui/controls/Form.h"
@@ -27,8 +27,8 @@ namespace {
 // the file-count label, and "Go at X,Y" with the middle of the Go button in the screen's pixels
 // (or "no Go" while it is hidden), so that a test can click it.
 void ReportWindow() {
-  const char* path = std::getenv("TOLVA_WINDOW_REPORT");
-  if (!path || !*path || !MainFormExists()) return;
+  const std::string path = platform::EnvironmentValue("TOLVA_WINDOW_REPORT");
+  if (path.empty() || !MainFormExists()) return;
   frmTolva& form = MainForm();
   std::string report = ToUtf8(form.txtTarget.GetText()) + "\n";
   for (Integer i = 0; i < form.cboFilesToSearch.ListCount(); ++i)

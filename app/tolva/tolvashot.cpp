@@ -11,7 +11,7 @@
 
 #include "common/Text.h"
 #include "engine/basTolva.h"
-#include "platform/System.h"
+#include "platform/SystemText.h"
 #include "runtime/basGlobal.h"
 #include "ui/frmAbout.h"
 #include "ui/frmTolva.h"

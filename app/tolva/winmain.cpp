@@ -1,7 +1,8 @@
 // The window program on Windows: the system's code page, the Win32 desktop, the program's entry
 // with the command line read as wide text, then the message loop until no window remains open.
 #include "entry/basMain.h"
-#include "platform/System.h"
+#include "platform/Process.h"
+#include "platform/SystemText.h"
 #include "runtime/Desktop.h"
 #include "ui/MainFormWindow.h"
 #include "ui/win32/Win32Desktop.h"

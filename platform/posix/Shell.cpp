@@ -27,7 +27,7 @@
 #include "common/RuntimeError.h"
 #include "common/Text.h"
 #include "platform/OpenedFile.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "platform/posix/ProgramPath.h"
 
 extern char** environ;

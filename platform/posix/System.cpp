@@ -1,7 +1,5 @@
 // The temporary path, the executable's directory, the command line and directory listings on
 // POSIX. File names are UTF-8.
-#include "platform/System.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -16,6 +14,9 @@
 #include <string>
 
 #include "common/Text.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,11 @@ std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer) {
   buffer.replace(0, length, path);
   buffer[length] = u'\0';
   return length;
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
 }
 
 unsigned UsableProcessors() {

@@ -2,6 +2,8 @@
 // the locale says so (the usual case), else Windows-1252, byte for byte, so that files move
 // between the systems unchanged. The case mapping is that of the user's locale where it is a
 // UTF-8 one, else C.UTF-8's.
+#include "platform/SystemText.h"
+
 #include <langinfo.h>
 #include <locale.h>
 #include <strings.h>
@@ -10,7 +12,7 @@
 #include <cwctype>
 
 #include "common/Text.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 
 namespace platform {
 namespace {
@@ -64,7 +66,5 @@ std::filesystem::path NativePath(const Text& name) { return std::filesystem::pat
 Text PathText(const std::filesystem::path& path) { return FromUtf8(path.native()); }
 
 char16_t PathSeparator() { return u'/'; }
-
-Text TreeStartDirectory() { return u"/"; }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/RuntimeError.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "platform/win32/Names.h"
 #include "platform/win32/Win32.h"
 

@@ -1,10 +1,13 @@
 // The smaller services of kernel32: the temporary path, directory listings, the executable's
 // directory and the command line.
-#include "platform/System.h"
-
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "common/Text.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/win32/CommandLine.h"
 #include "platform/win32/Win32.h"
 
@@ -19,6 +22,18 @@ std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer) {
   std::copy(path.begin(), path.end(), buffer.begin());
   buffer[r] = u'\0';
   return r;
+}
+
+std::string EnvironmentValue(const char* name) {
+  const std::wstring wide(name, name + std::char_traits<char>::length(name));
+  std::vector<wchar_t> value(256);
+  for (;;) {
+    const DWORD n =
+        GetEnvironmentVariableW(wide.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return std::string();
+    if (n < value.size()) return ToUtf8(win32::FromWide(value.data(), n));
+    value.resize(n);  // the answer is the room it needs
+  }
 }
 
 unsigned UsableProcessors() {

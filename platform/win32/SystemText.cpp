@@ -1,9 +1,11 @@
 // The system's ANSI code page and the user's locale's case mapping, as tables: the text
 // conversions ask for them a character at a time.
+#include "platform/SystemText.h"
+
 #include <memory>
 
 #include "common/Text.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "platform/win32/Win32.h"
 
 namespace platform {
@@ -78,7 +80,5 @@ Text PathText(const std::filesystem::path& path) {
 }
 
 char16_t PathSeparator() { return u'\\'; }
-
-Text TreeStartDirectory() { return u"c:\\"; }
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/File.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 

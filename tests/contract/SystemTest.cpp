@@ -8,9 +8,10 @@
 #include <string>
 
 #include "common/RuntimeError.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
-#include "platform/System.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

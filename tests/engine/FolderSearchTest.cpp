@@ -7,7 +7,7 @@
 #include "common/RuntimeError.h"
 #include "engine/FolderWalk.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "tests/engine/SearchFixture.h"
 #ifdef _WIN32
 #include <windows.h>

@@ -28,6 +28,14 @@ class LoadTree : public TreeFixture {
 
 }  // namespace
 
+TEST(TreeStart, TheRootOnPosixAndDriveCOnWindows) {
+#ifdef _WIN32
+  EXPECT_EQ(TreeStartDirectory(), u"c:\\");
+#else
+  EXPECT_EQ(TreeStartDirectory(), u"/");
+#endif
+}
+
 TEST_F(LoadTree, KeysFollowTheDepthFirstOrderFromTwo) {
   MakeFile("a/b/c.txt");
   for (const Text& start : {RootText(), RootText() + u"/"}) {

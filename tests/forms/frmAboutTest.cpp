@@ -8,9 +8,9 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
-#include "platform/System.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "tests/forms/TreeFixture.h"
 #include "tests/support/RecordingDesktop.h"
 #include "ui/frmTreeView.h"

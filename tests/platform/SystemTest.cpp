@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "common/Text.h"
-#include "platform/System.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/SystemText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -38,6 +41,16 @@ std::map<std::string, std::uint32_t> List(const Text& pattern) {
 }
 
 }  // namespace
+
+// The bytes as the environment holds them, whatever they are; empty for a variable not set.
+TEST(Environment, ValuesAsTheSystemHoldsThem) {
+  {
+    ScopedEnv set("TOLVA_TEST_VALUE", "K\xe4se and more");
+    EXPECT_EQ(platform::EnvironmentValue("TOLVA_TEST_VALUE"), "K\xe4se and more");
+  }
+  ScopedEnv unset("TOLVA_TEST_VALUE", nullptr);
+  EXPECT_EQ(platform::EnvironmentValue("TOLVA_TEST_VALUE"), "");
+}
 
 TEST(TempPath, AsksTwiceTheWayTheSystemDoes) {
   struct Case {

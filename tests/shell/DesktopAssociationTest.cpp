@@ -8,7 +8,7 @@
 
 #include "common/Text.h"
 #include "platform/DesktopEnvironment.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "shell/basDesktopAssociation.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

@@ -6,8 +6,8 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "platform/System.h"
 #include "shell/basFileAssociation.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/ScopedDesktopHome.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/RuntimeError.h"
-#include "platform/System.h"
+#include "platform/Paths.h"
 #include "runtime/Files.h"
 #include "runtime/basGlobal.h"
 #include "tests/support/RecordingDesktop.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "common/Text.h"
-#include "platform/System.h"
+#include "platform/Process.h"
 
 int main() {
   int argc = 0;

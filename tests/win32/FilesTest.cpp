@@ -11,7 +11,7 @@
 #include "options/basLoadOptions.h"
 #include "options/basSaveOptions.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
+#include "platform/Listing.h"
 #include "runtime/Files.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/win32/Win32Support.h"

@@ -4,8 +4,8 @@
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
+#include "platform/Paths.h"
 #include "platform/Shell.h"
-#include "platform/System.h"
 #include "shell/basResultsFile.h"
 #include "tests/win32/Win32Support.h"
 

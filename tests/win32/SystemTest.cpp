@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "common/Text.h"
-#include "platform/System.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/SystemText.h"
 #include "shell/basResultsFile.h"
 #include "tests/win32/Win32Support.h"
 
@@ -164,10 +168,18 @@ TEST(System, ExecutableDirectoryHoldsThisProgram) {
   EXPECT_EQ(platform::ExecutablePath(), full);
 }
 
-TEST(System, SeparatorAndTreeStart) {
-  EXPECT_EQ(platform::PathSeparator(), u'\\');
-  EXPECT_EQ(platform::TreeStartDirectory(), u"c:\\");
+// The wide value in UTF-8, also where the code page lacks its characters, and longer than the
+// first guess of room; empty for a variable not set.
+TEST(System, EnvironmentValuesInUtf8) {
+  const std::wstring longer(300, L'x');
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TOLVA_TEST_VALUE", (L"K\u00e4se \u03a9" + longer).c_str()));
+  EXPECT_EQ(platform::EnvironmentValue("TOLVA_TEST_VALUE"),
+            "K\xc3\xa4se \xce\xa9" + std::string(300, 'x'));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TOLVA_TEST_VALUE", nullptr));
+  EXPECT_EQ(platform::EnvironmentValue("TOLVA_TEST_VALUE"), "");
 }
+
+TEST(System, Separator) { EXPECT_EQ(platform::PathSeparator(), u'\\'); }
 
 TEST(SystemText, TheAnsiCodePageByteForByte) {
   platform::InstallSystemText();

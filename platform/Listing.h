@@ -1,50 +1,11 @@
 #pragma once
-// The smaller services of the operating system.
+// Directory listings by pattern, in the system's manner.
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <vector>
 
 #include "common/Types.h"
 
 namespace platform {
-
-// Installs the system's code page and its locale's upper- and lower-case mapping into the text
-// conversions. main() calls it first.
-void InstallSystemText();
-// Whether the user's locale (setlocale(LC_ALL, "")) has UTF-8 as its character set; POSIX only.
-bool LocaleIsUtf8();
-
-// A name as the system's path and back, with the program's own conversions, which take any code
-// units (a lone surrogate included) and never throw.
-std::filesystem::path NativePath(const Text& name);
-Text PathText(const std::filesystem::path& path);
-
-// The path separator: "/" on POSIX, "\" on Windows.
-char16_t PathSeparator();
-
-// The temporary path in the two-call manner of the system: with a buffer smaller than the
-// answer, returns the number of characters needed including the terminating NUL and leaves the
-// buffer alone; otherwise fills the buffer with the path and returns its length without the NUL.
-// 0 when the system has no temporary path.
-std::uint32_t QueryTempPath(std::uint32_t bufferLength, Text& buffer);
-
-// The directory of the running executable, without a trailing separator.
-Text ExecutableDirectory();
-// The running executable's full path (on Windows, the module's own name).
-Text ExecutablePath();
-
-// The argument text of the command line: what follows the program's name. POSIX keeps the
-// arguments main() was given (RememberArguments) joined by single spaces.
-Text CommandLineArguments();
-void RememberArguments(int argc, char** argv);
-
-// How many processors the process may run on: those of its affinity mask (taskset, a
-// container's CPU set), at least 1.
-unsigned UsableProcessors();
-
-// Where the directory tree browser starts: "/" on POSIX, "c:\" on Windows.
-Text TreeStartDirectory();
 
 // Directory listings.
 constexpr std::uint32_t kAttrReadOnly = 0x1;
