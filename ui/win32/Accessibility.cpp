@@ -7,7 +7,7 @@
 // IID_IAccessible of oleacc.dll as a function, not as the data it is.
 
 #include "ui/controls/Accessible.h"
-#include "ui/win32/Bindings.h"
+#include "ui/controls/ControlBinding.h"
 
 using namespace win32ui;
 
@@ -183,7 +183,7 @@ class ControlAccessible final : public IAccessible {
  private:
   Control* BoundControl() const {
     if (!IsWindow(hwnd_)) return nullptr;
-    Binding* binding = BindingOf(owner_);
+    auto* binding = static_cast<ControlBinding*>(GetPropW(owner_, kBindingProp));
     return binding ? binding->BoundControl() : nullptr;
   }
   HWND hwnd_;   // the window asked
@@ -212,9 +212,9 @@ LRESULT CALLBACK AccessibleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-void MakeAccessible(HWND hwnd, Binding& binding) {
-  SetWindowSubclass(hwnd, AccessibleProc, hwnd == binding.Window() ? kSubclassId : kPartSubclassId,
-                    reinterpret_cast<DWORD_PTR>(binding.Window()));
+void MakeAccessible(HWND hwnd, HWND owner) {
+  SetWindowSubclass(hwnd, AccessibleProc, hwnd == owner ? kSubclassId : kPartSubclassId,
+                    reinterpret_cast<DWORD_PTR>(owner));
 }
 
 void EndAccessible(HWND hwnd) {

@@ -4,9 +4,8 @@
 // default action) as the system's own object for the window tells it.
 #include "ui/win32/Win32Ui.h"
 
-class Binding;
-
-// Makes hwnd (a control's window, or a part of it such as a combo box's edit field, which keeps
-// its own role) answer WM_GETOBJECT with the control's role and name while the binding exists.
-void MakeAccessible(HWND hwnd, Binding& binding);
+// Makes hwnd (a control's window owner itself, or a part of it such as a combo box's edit field,
+// which keeps its own role) answer WM_GETOBJECT with the role and name of the control whose
+// binding the property kBindingProp of owner holds, while it holds one.
+void MakeAccessible(HWND hwnd, HWND owner);
 void EndAccessible(HWND hwnd);

@@ -193,7 +193,6 @@ bool RouteControlMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESU
 using namespace win32ui;
 
 namespace {
-const wchar_t kBindingProp[] = L"TolvaBinding";
 int gNextId = 100;
 
 DWORD TextAlignmentStyle(Alignment a, DWORD left, DWORD center, DWORD right) {
@@ -253,7 +252,9 @@ LRESULT CALLBACK RightLabelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPAR
 std::vector<Binding*> gPendingText;
 }  // namespace
 
-Binding* BindingOf(HWND hwnd) { return static_cast<Binding*>(GetPropW(hwnd, kBindingProp)); }
+Binding* BindingOf(HWND hwnd) {
+  return static_cast<Binding*>(static_cast<ControlBinding*>(GetPropW(hwnd, kBindingProp)));
+}
 
 Binding::Binding(Control& control) : ControlBinding(control) {}
 
@@ -275,8 +276,8 @@ void Binding::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWN
   hwnd_ = CreateWindowExW(exStyle, windowClass, L"", style | WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(gNextId++)),
                           GetModuleHandleW(nullptr), nullptr);
-  SetPropW(hwnd_, kBindingProp, this);
-  MakeAccessible(hwnd_, *this);
+  SetPropW(hwnd_, kBindingProp, static_cast<ControlBinding*>(this));
+  MakeAccessible(hwnd_, hwnd_);
   // The keyboard's order is the order in which the windows were made.
   SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -736,7 +737,7 @@ class ComboBoxBinding : public Binding {
       edit_ = info.hwndItem;
       list_ = info.hwndList;
       if (edit_) SetWindowSubclass(edit_, PartProc, 2, reinterpret_cast<DWORD_PTR>(this));
-      if (edit_) MakeAccessible(edit_, *this);
+      if (edit_) MakeAccessible(edit_, hwnd_);
       if (list_) SetWindowSubclass(list_, PartProc, 3, reinterpret_cast<DWORD_PTR>(this));
     }
   }

@@ -29,6 +29,9 @@ inline Text FromW(const wchar_t* s, size_t n) {
 }
 Text WindowText(HWND hwnd);
 
+// The property of a control's window that holds its binding, as a ControlBinding*.
+inline constexpr wchar_t kBindingProp[] = L"TolvaBinding";
+
 // The screen's pixels per inch (96 unless the user set another scale).
 int ScreenDpi();
 // For a test: the windows made while it lives are laid out and drawn for another DPI.
