@@ -67,7 +67,7 @@ if [ -f "$winbuild/bin/windowbench.exe" ] && [ -x "$WINE" ]; then
   trap 'wine_window_cleanup; cleanup' EXIT
   wine_window_setup >/dev/null
   winfile=$(windows_path "$here/many.txt")
-  options "$here/many-win.tlv" "$winfile"
+  tolva_options_file "$here/many-win.tlv" DisplayLineNumbers=True Target=needle -- "$winfile"
   # The Wine side is slow: fewer runs.
   wruns=$(((runs + 2) / 3))
   win=$("$WINE" "$winbuild/bin/windowbench.exe" needle "$winfile" "$wruns" 2>/dev/null | tr -d '\r')
