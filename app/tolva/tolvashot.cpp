@@ -13,6 +13,7 @@
 #include "engine/basTolva.h"
 #include "platform/SystemText.h"
 #include "runtime/basGlobal.h"
+#include "ui/controls/AppendedText.h"
 #include "ui/frmAbout.h"
 #include "ui/frmTolva.h"
 #include "ui/frmTreeView.h"

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/RuntimeError.h"
+#include "common/Text.h"
 #include "tests/support/RecordingDesktop.h"
+#include "ui/controls/AppendedText.h"
 #include "ui/controls/ControlBinding.h"
 #include "ui/controls/Form.h"
 #include "ui/controls/FormWindows.h"
@@ -39,6 +41,35 @@ class FakeBinding : public ControlBinding {
 
  private:
   TextBox& box_;
+};
+
+// A results box's binding that writes what it would show into a log.
+class FakeTextBinding : public ControlBinding, public AppendedText {
+ public:
+  FakeTextBinding(TextBox& box, std::vector<std::string>& log)
+      : ControlBinding(box), AppendedText(box), box_(box), log_(log) {}
+  void Changed(Property property, int index) override { Sync(property, index); }
+
+ protected:
+  void Sync(Property property, int index) override {
+    if (property == Property::Appended) {
+      if (Queue(index)) log_.push_back(box_.Name() + " queued");
+      return;
+    }
+    SyncAll();
+  }
+  void SyncAll() override {
+    box_.MarkShown();
+    log_.push_back(box_.Name() + " all " + ToUtf8(box_.GetTextRef()));
+  }
+  bool Showing() const override { return BoundControl() != nullptr; }
+  void ShowFrom(const Text& text, size_t from) override {
+    log_.push_back(box_.Name() + " adds " + ToUtf8(text.substr(from)));
+  }
+
+ private:
+  TextBox& box_;
+  std::vector<std::string>& log_;
 };
 
 struct FakeWindow {
@@ -110,4 +141,34 @@ TEST(BackendShared, EachFormHasOneWindowWhichFollowsItUntilTheFormIsDestroyed) {
   EXPECT_FALSE(windows.Any([&](const FakeWindow& w) { return &w == &first; }));
   windows.WithdrawAll();
   EXPECT_EQ(log, (std::vector<std::string>{"refresh 1", "withdraw", "form gone", "withdraw"}));
+}
+
+// Text appended to a box is shown in one piece at the next flush, whatever was appended until
+// then; boxes are shown in the order they were queued, a box that went is not, and a flush with
+// nothing waiting shows nothing.
+TEST(BackendShared, AppendedTextWaitsForTheNextFlushAndIsShownInOnePiece) {
+  RecordingDesktop desktop;
+  Form form("f");
+  TextBox first(form, "txtFirst"), second(form, "txtSecond"), third(form, "txtThird");
+  std::vector<std::string> log;
+  FakeTextBinding one(first, log), two(second, log);
+  auto three = std::make_unique<FakeTextBinding>(third, log);
+  first.SetText(u"a");
+  second.AppendText(u"x");
+  first.AppendText(u"bc");
+  first.AppendText(u"d");
+  third.AppendText(u"gone");
+  three.reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"txtFirst all a", "txtSecond queued", "txtFirst queued",
+                                           "txtThird queued"}));
+  log.clear();
+  FlushAppendedText();
+  EXPECT_EQ(log, (std::vector<std::string>{"txtSecond adds x", "txtFirst adds bcd"}));
+  log.clear();
+  FlushAppendedText();
+  EXPECT_TRUE(log.empty());
+  // After a flush the next text appended queues the box again.
+  first.AppendText(u"e");
+  FlushAppendedText();
+  EXPECT_EQ(log, (std::vector<std::string>{"txtFirst queued", "txtFirst adds e"}));
 }

@@ -41,6 +41,7 @@
 
 #include "common/Text.h"
 #include "ui/controls/Accessible.h"
+#include "ui/controls/AppendedText.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/ComboBox.h"
 #include "ui/controls/CommandButton.h"
@@ -54,8 +55,6 @@
 #include "ui/controls/TextBox.h"
 #include "ui/controls/TreeView.h"
 #include "ui/qt/QtText.h"
-
-class TextBoxBinding;
 
 namespace {
 
@@ -212,8 +211,6 @@ class TabWidget : public QWidget {
   // By then every control of the pages has its place.
   void showEvent(QShowEvent*) override { Arrange(); }
 };
-
-std::vector<TextBoxBinding*> gPendingText;
 
 // The option buttons leave their group to the control objects, so Qt would report them as check
 // boxes; and a picture button is a plain widget. Screen readers hear them as the radio buttons
@@ -860,11 +857,12 @@ class MultiLineAccessible : public QAccessibleWidget, public QAccessibleTextInte
 
 }  // namespace
 
-class TextBoxBinding : public Binding {
+class TextBoxBinding : public Binding, public AppendedText {
  public:
   TextBoxBinding(TextBox& c, QWidget* parent)
       : Binding(c, c.MultiLine() ? static_cast<QWidget*>(new MultiLineEdit(parent, c.Locked()))
                                  : static_cast<QWidget*>(new QLineEdit(parent))),
+        AppendedText(c),
         box_(c) {
     if (auto* line = Line()) {
       line->setAlignment(HorizontalAlignment(c.TextAlignment()));
@@ -903,7 +901,6 @@ class TextBoxBinding : public Binding {
       return false;
     });
   }
-  ~TextBoxBinding() override { Unqueue(); }
   // The user's own change is in the widget already; a multi-line box is never rebuilt for it.
   void AfterUser() override {
     if (Line()) SyncAll();
@@ -913,10 +910,7 @@ class TextBoxBinding : public Binding {
     if (p == Property::Appended && Multi()) {
       // The first text appended since the box was last shown to its end is shown by the next
       // processing of events at the latest, with whatever follows it until then.
-      if (box_.UnshownFrom() == static_cast<size_t>(index)) {
-        gPendingText.push_back(this);
-        QTimer::singleShot(0, widget_, [] { FlushAppendedText(); });
-      }
+      if (Queue(index)) QTimer::singleShot(0, widget_, [] { FlushAppendedText(); });
       return;
     }
     if (p == Property::Text || p == Property::Appended) SyncAll();
@@ -933,12 +927,10 @@ class TextBoxBinding : public Binding {
     QSignalBlocker mirror(Multi());
     Multi()->Show(text, 0);
   }
-  // Adds what was appended since the last time at the end, without touching the rest.
-  void Flush() {
-    if (!control_ || box_.Unshown().empty()) return;
-    const Text& text = box_.GetTextRef();
-    size_t from = box_.UnshownFrom();
-    box_.MarkShown();
+
+ protected:
+  bool Showing() const override { return control_ != nullptr; }
+  void ShowFrom(const Text& text, size_t from) override {
     QSignalBlocker mirror(Multi());
     Multi()->Show(text, from);
   }
@@ -949,15 +941,8 @@ class TextBoxBinding : public Binding {
   MultiLineEdit* Multi() const {
     return static_cast<MultiLineEdit*>(qobject_cast<QPlainTextEdit*>(widget_));
   }
-  void Unqueue() { std::erase(gPendingText, this); }
   TextBox& box_;
 };
-
-void FlushAppendedText() {
-  std::vector<TextBoxBinding*> pending;
-  pending.swap(gPendingText);
-  for (TextBoxBinding* b : pending) b->Flush();
-}
 
 namespace {
 

@@ -50,6 +50,3 @@ void SetFixedBackground(QPalette& palette, const QColor& background, bool boxes)
 
 // Makes the binding and widget for a control; the widget goes into parent.
 std::unique_ptr<Binding> Bind(Control& control, QWidget* parent);
-
-// Shows every text appended to a results box since the last time; DoEvents calls it.
-void FlushAppendedText();

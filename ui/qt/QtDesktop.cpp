@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "ui/controls/AppendedText.h"
 #include "ui/qt/FormWindow.h"
 #include "ui/qt/QtText.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/Text.h"
+#include "ui/controls/AppendedText.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/ComboBox.h"
 #include "ui/controls/CommandButton.h"
@@ -249,7 +250,6 @@ LRESULT CALLBACK RightLabelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPAR
   return 0;
 }
 
-std::vector<Binding*> gPendingText;
 }  // namespace
 
 Binding* BindingOf(HWND hwnd) {
@@ -614,9 +614,9 @@ class TabContainerBinding : public Binding {
   std::vector<HWND> pages_;
 };
 
-class TextBoxBinding : public Binding {
+class TextBoxBinding : public Binding, public AppendedText {
  public:
-  TextBoxBinding(TextBox& c, HWND parent, POINT origin) : Binding(c), box_(c) {
+  TextBoxBinding(TextBox& c, HWND parent, POINT origin) : Binding(c), AppendedText(c), box_(c) {
     DWORD style = WS_TABSTOP | TextAlignmentStyle(c.TextAlignment(), ES_LEFT, ES_CENTER, ES_RIGHT);
     if (c.MultiLine())
       style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL;
@@ -629,7 +629,6 @@ class TextBoxBinding : public Binding {
     if (c.MultiLine()) SetWindowSubclass(hwnd_, KeysProc, 4, 0);
   }
   ~TextBoxBinding() override {
-    Unqueue();
     if (box_.MultiLine()) RemoveWindowSubclass(hwnd_, KeysProc, 4);
   }
   bool Command(WORD code) override {
@@ -660,10 +659,7 @@ class TextBoxBinding : public Binding {
     if (p == Property::Appended) {
       // The first text appended since the box was last shown to its end is shown by the next
       // processing of messages at the latest, with whatever follows it until then.
-      if (box_.UnshownFrom() == static_cast<size_t>(index)) {
-        gPendingText.push_back(this);
-        PostMessageW(GetAncestor(hwnd_, GA_ROOT), kFlushMessage, 0, 0);
-      }
+      if (Queue(index)) PostMessageW(GetAncestor(hwnd_, GA_ROOT), kFlushMessage, 0, 0);
       return;
     }
     if (p == Property::Text) SyncAll();
@@ -672,12 +668,10 @@ class TextBoxBinding : public Binding {
     box_.MarkShown();
     SetText(box_.MultiLine() ? Shown(box_.GetTextRef(), 0) : box_.GetTextRef());
   }
-  // Adds what was appended since the last time at the end, without touching the rest.
-  void Flush() {
-    if (!control_ || box_.Unshown().empty()) return;
-    const Text& text = box_.GetTextRef();
-    size_t from = box_.UnshownFrom();
-    box_.MarkShown();
+
+ protected:
+  bool Showing() const override { return control_ != nullptr; }
+  void ShowFrom(const Text& text, size_t from) override {
     auto mirror = Mirror();
     // The box goes on showing the lines it showed (the first ones, after a new search), with the
     // same selection.
@@ -702,7 +696,6 @@ class TextBoxBinding : public Binding {
     if (message == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
     return result;
   }
-  void Unqueue() { std::erase(gPendingText, static_cast<Binding*>(this)); }
 
   // What the multi-line window shows for text from its character from on. The window takes the
   // text up to its first NUL and breaks lines only at CR LF: a control character is shown as its
@@ -964,10 +957,4 @@ std::unique_ptr<Binding> Bind(Control& control, HWND parent, POINT origin) {
   control.Accept(maker);
   maker.made->Refresh();
   return std::move(maker.made);
-}
-
-void FlushAppendedText() {
-  std::vector<Binding*> pending;
-  pending.swap(gPendingText);
-  for (Binding* b : pending) static_cast<TextBoxBinding*>(b)->Flush();
 }

@@ -68,6 +68,3 @@ class Binding : public ControlBinding {
 std::unique_ptr<Binding> Bind(Control& control, HWND parent, POINT origin);
 // The binding that made a window, or nullptr.
 Binding* BindingOf(HWND hwnd);
-
-// Shows every text appended to a results box since the last time; DoEvents calls it.
-void FlushAppendedText();

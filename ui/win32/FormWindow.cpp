@@ -4,6 +4,7 @@
 
 #include "common/Text.h"
 #include "runtime/Desktop.h"
+#include "ui/controls/AppendedText.h"
 #include "ui/controls/CommandButton.h"
 #include "ui/controls/Guard.h"
 #include "ui/win32/Pictures.h"

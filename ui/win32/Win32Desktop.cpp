@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/RuntimeError.h"
+#include "ui/controls/AppendedText.h"
 #include "ui/win32/Bindings.h"
 #include "ui/win32/FormWindow.h"
 
