@@ -13,6 +13,7 @@
 #include "ui/controls/ControlBinding.h"
 #include "ui/controls/Form.h"
 #include "ui/controls/FormWindows.h"
+#include "ui/controls/MenuItem.h"
 #include "ui/controls/TextBox.h"
 
 namespace {
@@ -69,6 +70,22 @@ class FakeTextBinding : public ControlBinding, public AppendedText {
 
  private:
   TextBox& box_;
+  std::vector<std::string>& log_;
+};
+
+// A menu item's binding that logs the changes it is told of.
+class FakeMenuBinding : public MenuBinding {
+ public:
+  FakeMenuBinding(MenuItem& item, std::vector<std::string>& log) : MenuBinding(item), log_(log) {
+    Bind();
+  }
+  void Changed(MenuProperty property) override {
+    log_.push_back(item_ ? item_->Name() + " " + std::to_string(static_cast<int>(property))
+                         : "changed without an item");
+  }
+  bool HasItem() const { return item_ != nullptr; }
+
+ private:
   std::vector<std::string>& log_;
 };
 
@@ -171,4 +188,26 @@ TEST(BackendShared, AppendedTextWaitsForTheNextFlushAndIsShownInOnePiece) {
   first.AppendText(u"e");
   FlushAppendedText();
   EXPECT_EQ(log, (std::vector<std::string>{"txtFirst queued", "txtFirst adds e"}));
+}
+
+// A menu binding is its item's view from Bind on; whichever of the two goes first, the other
+// forgets it.
+TEST(BackendShared, AMenuBindingAndItsItemForgetEachOtherWhicheverGoesFirst) {
+  RecordingDesktop desktop;
+  Form form("f");
+  std::vector<std::string> log;
+  auto item = std::make_unique<MenuItem>(form, "mnuOne");
+  {
+    FakeMenuBinding binding(*item, log);
+    EXPECT_EQ(item->View(), &binding);
+    item->Enabled(False);
+    EXPECT_EQ(log, (std::vector<std::string>{"mnuOne 1"}));
+  }
+  EXPECT_EQ(item->View(), nullptr);
+  item->Checked(True);
+  EXPECT_EQ(log.size(), 1u);
+
+  FakeMenuBinding outlived(*item, log);
+  item.reset();
+  EXPECT_FALSE(outlived.HasItem());
 }

@@ -54,3 +54,22 @@ class MenuItem {
   Boolean visible_ = True;
   MenuView* view_ = nullptr;
 };
+
+// What a backend's binding of a menu item does apart from its toolkit: it is the item's view from
+// Bind (which the binding calls once its entry is made) while both live, and forgets the item
+// that goes first.
+class MenuBinding : public MenuView {
+ public:
+  explicit MenuBinding(MenuItem& item) : item_(&item) {}
+  ~MenuBinding() override {
+    if (item_ && item_->View() == this) item_->Attach(nullptr);
+  }
+  MenuBinding(const MenuBinding&) = delete;
+  MenuBinding& operator=(const MenuBinding&) = delete;
+  void Detached() override { item_ = nullptr; }
+
+ protected:
+  void Bind() { item_->Attach(this); }
+  // The item while it lives, else nullptr.
+  MenuItem* item_;
+};

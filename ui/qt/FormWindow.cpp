@@ -50,18 +50,14 @@ QWidget* FormWindow::WidgetOf(const Control& control) const {
 
 namespace {
 // Mirrors a menu item into its action (a command) or its menu's action (a menu).
-class MenuBinding : public MenuView {
+class MenuActionBinding : public MenuBinding {
  public:
-  MenuBinding(MenuItem& item, QAction* action) : item_(&item), action_(action) {
-    item.Attach(this);
+  MenuActionBinding(MenuItem& item, QAction* action) : MenuBinding(item), action_(action) {
+    Bind();
     for (MenuProperty p : {MenuProperty::Caption, MenuProperty::Enabled, MenuProperty::Checked,
                            MenuProperty::Visible})
       Changed(p);
   }
-  ~MenuBinding() override {
-    if (item_ && item_->View() == this) item_->Attach(nullptr);
-  }
-  void Detached() override { item_ = nullptr; }
   void Changed(MenuProperty property) override {
     if (!item_) return;
     switch (property) {
@@ -82,7 +78,6 @@ class MenuBinding : public MenuView {
   }
 
  private:
-  MenuItem* item_;
   QAction* action_;
 };
 }  // namespace
@@ -98,12 +93,12 @@ void FormWindow::BuildMenus() {
       QMenu* menu = item->Parent() ? menus.at(item->Parent())->addMenu(QString())
                                    : menuBar()->addMenu(QString());
       menus[item] = menu;
-      menuBindings_.push_back(std::make_unique<MenuBinding>(*item, menu->menuAction()));
+      menuBindings_.push_back(std::make_unique<MenuActionBinding>(*item, menu->menuAction()));
       continue;
     }
     QAction* action = item->Parent() ? menus.at(item->Parent())->addAction(QString())
                                      : menuBar()->addAction(QString());
-    menuBindings_.push_back(std::make_unique<MenuBinding>(*item, action));
+    menuBindings_.push_back(std::make_unique<MenuActionBinding>(*item, action));
     connect(action, &QAction::triggered, this, [item] {
       Guarded(FromUtf8(item->Name() + "_Click()"), [item] { item->UserClick(); });
     });

@@ -42,13 +42,13 @@ void win32ui::SetBusyPointer(bool busy) { gBusy = busy; }
 
 // Mirrors a menu item into its entry of the menu that holds it. A system menu has no hidden
 // entries: an item that is not visible is taken out of its menu and put back at its place.
-class MenuBinding : public MenuView {
+class MenuEntryBinding : public MenuBinding {
  public:
   // The items of one menu, in their order.
-  using Siblings = std::vector<MenuBinding*>;
-  MenuBinding(MenuItem& item, HWND owner, HMENU menu, Siblings& siblings, UINT flags,
-              UINT_PTR command)
-      : item_(&item),
+  using Siblings = std::vector<MenuEntryBinding*>;
+  MenuEntryBinding(MenuItem& item, HWND owner, HMENU menu, Siblings& siblings, UINT flags,
+                   UINT_PTR command)
+      : MenuBinding(item),
         owner_(owner),
         menu_(menu),
         siblings_(siblings),
@@ -56,14 +56,10 @@ class MenuBinding : public MenuView {
         command_(command) {
     siblings.push_back(this);
     AppendMenuW(menu_, flags_, command_, W(item.Caption()));
-    item.Attach(this);
+    Bind();
     Changed(MenuProperty::Visible);
     Changed(MenuProperty::Enabled);
   }
-  ~MenuBinding() override {
-    if (item_ && item_->View() == this) item_->Attach(nullptr);
-  }
-  void Detached() override { item_ = nullptr; }
   void Changed(MenuProperty property) override {
     if (!item_) return;
     if (property == MenuProperty::Visible && (item_->Visible() != 0) != shown_) {
@@ -88,13 +84,12 @@ class MenuBinding : public MenuView {
   // The entry's place: after the entries of the items before it that have theirs.
   UINT Position() const {
     UINT position = 0;
-    for (MenuBinding* b : siblings_) {
+    for (MenuEntryBinding* b : siblings_) {
       if (b == this) break;
       if (b->shown_) ++position;
     }
     return position;
   }
-  MenuItem* item_;
   HWND owner_;
   HMENU menu_;
   Siblings& siblings_;
@@ -277,9 +272,9 @@ void FormWindow::BuildMenus() {
       commands_.push_back(item);
     }
     auto& siblings = menuSiblings_[holder];
-    if (!siblings) siblings = std::make_unique<MenuBinding::Siblings>();
+    if (!siblings) siblings = std::make_unique<MenuEntryBinding::Siblings>();
     menuBindings_.push_back(
-        std::make_unique<MenuBinding>(*item, hwnd_, holder, *siblings, flags, command));
+        std::make_unique<MenuEntryBinding>(*item, hwnd_, holder, *siblings, flags, command));
   }
   SetMenu(hwnd_, menuBar_);
 }

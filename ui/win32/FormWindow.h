@@ -12,7 +12,7 @@
 // After windows.h: what Explorer drops.
 #include <shellapi.h>
 
-class MenuBinding;
+class MenuEntryBinding;
 
 class FormWindow {
  public:
@@ -57,7 +57,7 @@ class FormWindow {
   std::unordered_map<const Control*, Binding*> byControl_;
   std::vector<std::unique_ptr<MenuView>> menuBindings_;
   // The bindings of each menu's items, in order, which place the entries of the visible ones.
-  std::unordered_map<HMENU, std::unique_ptr<std::vector<MenuBinding*>>> menuSiblings_;
+  std::unordered_map<HMENU, std::unique_ptr<std::vector<MenuEntryBinding*>>> menuSiblings_;
   std::vector<MenuItem*> commands_;  // by menu command number less kFirstCommand
 };
 
