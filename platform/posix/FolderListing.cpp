@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/RuntimeError.h"
 #include "common/Text.h"
@@ -51,10 +53,12 @@ std::vector<FolderEntry> ListFolder(const Text& folder) {
   if (!opened)
     Raise(errno == ENOENT || errno == ENOTDIR ? Err::PathNotFound : Err::PathFileAccessError);
   Dir dir{opened};
+  // The names go into one buffer, sorted by their places in it: no allocation per name.
   struct Raw {
-    std::string name;
+    std::size_t at, size;
     EntryKind kind;
   };
+  std::string names;
   std::vector<Raw> raw;
   errno = 0;
   while (dirent* e = readdir(dir.dir)) {
@@ -67,13 +71,16 @@ std::vector<FolderEntry> ListFolder(const Text& folder) {
       if (fstatat(dirfd(dir.dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
       kind = KindOf(st.st_mode);
     }
-    raw.push_back({n, kind});
+    const std::size_t size = std::strlen(n);
+    raw.push_back({names.size(), size, kind});
+    names.append(n, size);
   }
   if (errno != 0) Raise(Err::PathFileAccessError);
-  std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
+  auto name = [&](const Raw& r) { return std::string_view(names).substr(r.at, r.size); };
+  std::sort(raw.begin(), raw.end(), [&](const Raw& a, const Raw& b) { return name(a) < name(b); });
   std::vector<FolderEntry> entries;
   entries.reserve(raw.size());
-  for (Raw& r : raw) entries.push_back({FromUtf8(r.name), r.kind, r.name[0] == '.'});
+  for (const Raw& r : raw) entries.push_back({FromUtf8(name(r)), r.kind, names[r.at] == '.'});
   return entries;
 }
 
