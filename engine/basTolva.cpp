@@ -164,7 +164,7 @@ void Replay(Integer i, SearchRun& run, const FileRecord& record, Integer& total)
 
 // A stretch of a folder's files, searched ahead as the files of a list are.
 struct Stretch {
-  std::vector<FolderItem> items;
+  std::vector<FolderItem> items;  // their names moved to names
   std::vector<Text> names;
   std::unique_ptr<SearchAhead> ahead;
 };
@@ -178,7 +178,9 @@ void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
   // The first stretch is short, so that the search begins as soon as the walk has found a few.
   std::size_t size = kStretch / 8;
   clsBehavior& behavior = run.Behavior();
-  const unsigned threads = SearchThreads();
+  // The walk is the slower part: one processor of the search's is left to it.
+  const unsigned processors = SearchThreads();
+  const unsigned threads = processors > 2 ? processors - 1 : processors;
   FolderFeed feed(folder);
   std::deque<std::unique_ptr<Stretch>> stretches;
   bool walked = false;
@@ -192,7 +194,8 @@ void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
       walked = true;
       return;
     }
-    for (const FolderItem& item : stretch->items) stretch->names.push_back(item.name);
+    stretch->names.reserve(stretch->items.size());
+    for (FolderItem& item : stretch->items) stretch->names.push_back(std::move(item.name));
     stretch->ahead = std::make_unique<SearchAhead>(run, stretch->names, threads);
     stretches.push_back(std::move(stretch));
   };
@@ -202,7 +205,7 @@ void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
     SearchAhead& ahead = *at.ahead;
     for (std::size_t k = 0; k < at.items.size(); ++k) {
       if (k % 256 == 0) next(false);
-      behavior.FileToSearch(at.items[k].name);
+      behavior.FileToSearch(at.names[k]);
       if (at.items[k].error) {
         FileSink sink(run);
         ReportFileError(behavior, *at.items[k].error);
