@@ -1,5 +1,6 @@
-// Documents open through shell32's ShellExecuteA; programs start through CreateProcessW with a
-// command line quoted so that the program's runtime splits it back into the same arguments.
+// Documents open through shell32's ShellExecuteA (ShellExecuteW for a name the code page lacks);
+// programs start through CreateProcessW with a command line quoted so that the program's runtime
+// splits it back into the same arguments.
 #include "platform/Shell.h"
 
 #include "common/RuntimeError.h"
@@ -19,15 +20,29 @@ namespace {
 
 // An empty text stands for "not given", as the system's callers write NULL.
 const char* OrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+const wchar_t* OrNull(const std::wstring& s) { return s.empty() ? nullptr : s.c_str(); }
 
 class Win32Shell final : public Shell {
  public:
   Long Execute(WindowHandle owner, const Text& verb, const Text& file, const Text& parameters,
                const Text& directory, Long showCommand) override {
-    std::string v = win32::Ansi(verb), f = win32::Ansi(file), p = win32::Ansi(parameters),
-                d = win32::Ansi(directory);
-    HINSTANCE r = ShellExecuteA(reinterpret_cast<HWND>(owner), OrNull(v), f.c_str(), OrNull(p),
-                                OrNull(d), showCommand);
+    // The system ends a name at its first NUL: the rest would name another file than the one
+    // that was judged.
+    if (file.find(u'\0') != Text::npos) return SE_ERR_FNF;
+    HINSTANCE r;
+    if (CodePageHolds(verb) && CodePageHolds(file) && CodePageHolds(parameters) &&
+        CodePageHolds(directory)) {
+      std::string v = win32::Ansi(verb), f = win32::Ansi(file), p = win32::Ansi(parameters),
+                  d = win32::Ansi(directory);
+      r = ShellExecuteA(reinterpret_cast<HWND>(owner), OrNull(v), f.c_str(), OrNull(p), OrNull(d),
+                        showCommand);
+    } else {
+      // The code page would put "?" for what it lacks, and name no file or another one.
+      std::wstring v = win32::Wide(verb), f = win32::Wide(file), p = win32::Wide(parameters),
+                   d = win32::Wide(directory);
+      r = ShellExecuteW(reinterpret_cast<HWND>(owner), OrNull(v), f.c_str(), OrNull(p), OrNull(d),
+                        showCommand);
+    }
     return static_cast<Long>(reinterpret_cast<INT_PTR>(r));
   }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "common/RuntimeError.h"
@@ -34,6 +36,49 @@ TEST(Shell, OpeningAMissingDocumentGivesFileNotFound) {
                           platform::kShowNormal),
             2);
   EXPECT_NE(shell.DesktopWindow(), 0u);
+}
+
+// A name holding a NUL names another file to the system, which ends every name there: an options
+// file's "run.bat<NUL>.txt" would open the batch file beside it. The shell opens nothing of it,
+// while the batch file's own name runs it (so the marker shows what a run leaves).
+TEST(Shell, ANameHoldingANulOpensNothing) {
+  TempDir dir;
+  dir.Write("run.bat", "@echo ran> \"" + dir.Str("ran.txt") + "\"\r\n");
+  platform::Shell& shell = platform::TheShell();
+  auto open = [&](const Text& name) {
+    return shell.Execute(shell.DesktopWindow(), u"Open", name, u"", u"C:\\", platform::kShowNormal);
+  };
+  auto ranWithin = [&](int tenths) {
+    for (int i = 0; i < tenths; ++i, Sleep(100))
+      if (std::filesystem::exists(dir.path() / "ran.txt")) return true;
+    return false;
+  };
+  for (const Text& name :
+       {dir.Name("run.bat") + Text(1, u'\0') + u".txt", dir.Name("run.bat") + Text(1, u'\0'),
+        dir.Name("run.bat") + Text(1, u'\0') + dir.Name("other.txt")}) {
+    EXPECT_EQ(open(name), 2) << ToUtf8(name);
+    EXPECT_FALSE(ranWithin(30)) << ToUtf8(name);
+  }
+  EXPECT_GT(open(dir.Name("run.bat")), 32);
+  EXPECT_TRUE(ranWithin(100));
+}
+
+// A name the code page cannot hold (a results file the user named "Ω-Liste.bat") is opened as
+// itself, not as the "?" the code page has in its place.
+TEST(Shell, ADocumentNamedOutsideTheCodePageOpens) {
+  TempDir dir;
+  const Text name =
+      dir.Name("run.bat").substr(0, dir.Name("run.bat").size() - 7) + u"\u03a9-run.bat";
+  std::ofstream(std::filesystem::path(std::u16string(name)))
+      << "@echo ran> \"" << dir.Str("ran.txt") << "\"\r\n";
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(std::u16string(name))));
+  platform::Shell& shell = platform::TheShell();
+  EXPECT_GT(
+      shell.Execute(shell.DesktopWindow(), u"Open", name, u"", u"C:\\", platform::kShowNormal), 32);
+  bool ran = false;
+  for (int i = 0; i < 100 && !ran; ++i, Sleep(100))
+    ran = std::filesystem::exists(dir.path() / "ran.txt");
+  EXPECT_TRUE(ran);
 }
 
 TEST(Shell, StartedProgramsGetTheirArgumentsUnchanged) {
