@@ -236,6 +236,53 @@ Needle::Needle(const Text& target, bool caseSensitive) {
     formsDiffer_ = !(ansiOnlyAscii && utf8OnlyAscii);
   }
   single_ = ansiOnlyAscii && utf8.possible_;
+  if (!single_ && utf8.possible_ && ansi.possible_) BuildShared(target, caseSensitive);
+}
+
+void Needle::BuildShared(const Text& target, bool caseSensitive) {
+  const Needle& utf8 = *utf8Form_;
+  const Needle& ansi = *ansiForm_;
+  // Whether only ASCII bytes fold to the class c of a byte needle.
+  auto onlyAscii = [](const Needle& n, std::uint8_t c) {
+    for (int b = 0x80; b < 256; ++b)
+      if (n.fold_[b] == c) return false;
+    return true;
+  };
+  // ANSI has no pairs of code units: a unit of the text is a character and a byte.
+  auto shared = [&](std::size_t i) { return target[i] < 0x80 && onlyAscii(ansi, ansi.bytes_[i]); };
+  std::size_t start = 0, length = 0;
+  if (utf8.decoded_) {
+    // The run the UTF-8 needle searches, when ANSI too finds it only in its ASCII bytes; every
+    // character before it takes at most three bytes in UTF-8.
+    if (!utf8.run_) return;
+    start = utf8.anchor_;
+    length = utf8.run_->data_.length;
+    for (std::size_t i = start; i < start + length; ++i)
+      if (!shared(i)) return;
+    runBytes_ = 3 * start;
+  } else {
+    // The longest run of ASCII characters that no other byte matches in either form; the UTF-8
+    // bytes before it are counted as it is looked for. A short run finds too many places.
+    std::size_t offset = 0, current = 0, currentBytes = 0;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+      if (offset >= utf8.bytes_.size()) return;
+      if (shared(i) && onlyAscii(utf8, utf8.bytes_[offset])) {
+        if (current++ == 0) currentBytes = offset;
+        if (current > length) {
+          length = current;
+          start = i + 1 - current;
+          runBytes_ = currentBytes;
+        }
+      } else {
+        current = 0;
+      }
+      offset += ToUtf8(Text(1, target[i])).size();
+    }
+    if (offset != utf8.bytes_.size() || length < 3) return;
+  }
+  shared_.reset(new Needle(target.substr(start, length), Utf8BytePage(), caseSensitive, Part{}));
+  runStart_ = start;
+  if (!shared_->possible_) shared_.reset();
 }
 
 Needle::Needle(const Text& target, const CodePageTable& page, bool caseSensitive, Part) {
@@ -247,8 +294,26 @@ Needle::Needle(const Text& target, bool caseSensitive, Utf8Part) {
   BuildUtf8(target, caseSensitive);
 }
 
+namespace {
+
+// The earlier of a UTF-8 occurrence and an ANSI one (kNotFound: none), the longer at the same
+// start.
+std::size_t Earlier(std::size_t at, std::size_t& length, std::size_t ansiAt,
+                    std::size_t ansiLength) {
+  if (ansiAt == kNotFound || (at != kNotFound && ansiAt > at)) return at;
+  if (ansiAt == at) {
+    length = std::max(length, ansiLength);
+    return at;
+  }
+  length = ansiLength;
+  return ansiAt;
+}
+
+}  // namespace
+
 std::size_t Needle::FindEither(const std::uint8_t* data, std::size_t from, std::size_t to,
                                std::size_t& length) const {
+  if (shared_) return FindShared(data, from, to, length);
   const Needle& utf8 = *utf8Form_;
   const std::size_t at = utf8.Find(data, from, to, length);
   if (single_) return at;
@@ -258,13 +323,44 @@ std::size_t Needle::FindEither(const std::uint8_t* data, std::size_t from, std::
   const std::size_t until = at == kNotFound ? to : std::min(to, at + ansi.Length());
   std::size_t ansiLength;
   const std::size_t ansiAt = ansi.Find(data, from, until, ansiLength);
-  if (ansiAt == kNotFound || (at != kNotFound && ansiAt > at)) return at;
-  if (ansiAt == at) {
-    length = std::max(length, ansiLength);
-    return at;
+  return Earlier(at, length, ansiAt, ansiLength);
+}
+
+// The run both forms share, searched once: at each place the ANSI occurrence, until one is
+// found, and the UTF-8 one are compared. The places come in the order of the ANSI starts and of
+// the UTF-8 anchors, as the needles of the forms would find them.
+std::size_t Needle::FindShared(const std::uint8_t* data, std::size_t from, std::size_t to,
+                               std::size_t& length) const {
+  const Needle& utf8 = *utf8Form_;
+  const Needle& ansi = *ansiForm_;
+  std::size_t at = kNotFound, ansiAt = kNotFound;
+  for (std::size_t scan = from + runStart_; scan < to;) {
+    const std::size_t q = shared_->Find(data, scan, to);
+    if (q == kNotFound) break;
+    // A UTF-8 occurrence from here on begins after the ANSI one.
+    if (ansiAt != kNotFound && q > ansiAt + runBytes_) break;
+    if (ansiAt == kNotFound && ansi.BytesAt(data, q - runStart_, to)) ansiAt = q - runStart_;
+    std::size_t start;
+    if (utf8.decoded_) {
+      if (utf8.OccurrenceAt(data, from, to, q, start, length)) {
+        at = start;
+        break;
+      }
+    } else if (q - from >= runBytes_ && utf8.BytesAt(data, q - runBytes_, to)) {
+      at = q - runBytes_;
+      length = utf8.data_.length;
+      break;
+    }
+    scan = q + 1;
   }
-  length = ansiLength;
-  return ansiAt;
+  return Earlier(at, length, ansiAt, ansi.data_.length);
+}
+
+bool Needle::BytesAt(const std::uint8_t* data, std::size_t at, std::size_t to) const {
+  if (at > to || to - at < data_.length) return false;
+  for (std::size_t i = 0; i < data_.length; ++i)
+    if (fold_[data[at + i]] != bytes_[i]) return false;
+  return true;
 }
 
 void Needle::BuildBytes(const Text& target, const CodePageTable& page, bool caseSensitive) {
@@ -664,18 +760,23 @@ class Needle::AnchorBytes {
   std::size_t next_[4];
 };
 
+bool Needle::OccurrenceAt(const std::uint8_t* data, std::size_t from, std::size_t to,
+                          std::size_t anchor, std::size_t& start, std::size_t& length) const {
+  std::size_t end;
+  start = anchor;
+  if (!BeginsCharacter(data, anchor, to) || !MatchesFrom(data, anchor, to, end) ||
+      !MatchesBefore(data, from, start))
+    return false;
+  length = end - start;
+  return true;
+}
+
 std::size_t Needle::FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
                                 std::size_t& length) const {
   // Every character before the anchor takes a byte at least.
   const std::size_t lowest = from + anchor_;
   auto occurrence = [&](std::size_t anchor, std::size_t& start) {
-    std::size_t end;
-    start = anchor;
-    if (!BeginsCharacter(data, anchor, to) || !MatchesFrom(data, anchor, to, end) ||
-        !MatchesBefore(data, from, start))
-      return false;
-    length = end - start;
-    return true;
+    return OccurrenceAt(data, from, to, anchor, start, length);
   };
   // The candidates come in the order of their anchors, and so of their starts: an earlier start
   // has an earlier anchor.

@@ -107,6 +107,14 @@ class Needle {
   void BuildUtf8(const Text& target, bool caseSensitive);
   std::size_t FindEither(const std::uint8_t* data, std::size_t from, std::size_t to,
                          std::size_t& length) const;
+  void BuildShared(const Text& target, bool caseSensitive);
+  std::size_t FindShared(const std::uint8_t* data, std::size_t from, std::size_t to,
+                         std::size_t& length) const;
+  // Whether the byte needle's text lies at at, wholly before to.
+  bool BytesAt(const std::uint8_t* data, std::size_t at, std::size_t to) const;
+  // Whether a decoded occurrence has its anchor at anchor, none of it outside [from, to).
+  bool OccurrenceAt(const std::uint8_t* data, std::size_t from, std::size_t to, std::size_t anchor,
+                    std::size_t& start, std::size_t& length) const;
   std::size_t FindDecoded(const std::uint8_t* data, std::size_t from, std::size_t to,
                           std::size_t& length) const;
   std::size_t FindProjected(const std::uint8_t* data, std::size_t from, std::size_t to,
@@ -123,6 +131,12 @@ class Needle {
   bool perLine_ = false;
   bool formsDiffer_ = false;
   bool single_ = false;  // the UTF-8 needle finds every candidate
+  // Or: a run of ASCII characters that only ASCII bytes match in both forms, searched once as
+  // bytes; each form is then compared around each place found. runStart_ characters (one byte
+  // each in ANSI) come before it; in UTF-8 they take runBytes_ bytes, or at most that many when
+  // the UTF-8 needle is decoded.
+  std::unique_ptr<Needle> shared_;
+  std::size_t runStart_ = 0, runBytes_ = 0;
   bool utf8_ = false;
   std::unique_ptr<Needle> utf8Form_, ansiForm_;
   // Decoded UTF-8: the text's characters by their keys (upper case, unless case counts), one

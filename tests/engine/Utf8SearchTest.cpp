@@ -202,3 +202,82 @@ TEST(Utf8Needle, AgreesWithTheDecodedLineOnRandomLines) {
         << (caseSensitive ? "" : " -i") << (marked ? " marked" : "");
   }
 }
+
+// The needle of a file without a mark finds the first place where either form finds the text,
+// the longer occurrence where both begin at one place: with every set of instructions, on data
+// where the forms' occurrences lie before, after and over each other.
+TEST(Utf8Needle, FindsTheFirstOccurrenceOfEitherForm) {
+  struct Found {
+    std::string data;
+    const char16_t* target;
+    bool caseSensitive;
+    std::size_t at, length;
+  };
+  const Found table[] = {
+      {"xx Tolv\xe4 Tolv\xc3\xa4", u"Tolv\u00e4", true, 3, 5},
+      {"xx Tolv\xc3\xa4 Tolv\xe4", u"Tolv\u00e4", true, 3, 6},
+      {"xx tOLV\xc3\x84 TOLV\xe4", u"Tolv\u00e4", false, 3, 6},
+      {"xx Tolva TOLV\xc4", u"Tolv\u00e4", false, 9, 5},
+      {"xx Tolv\xc3\xa4", u"Tolv\u00e4", false, 3, 6},
+      {"Tolv Tolv Tolv", u"Tolv\u00e4", false, kNotFound, 0},
+      {"a\xc3\xa9"
+       "abc \xe9"
+       "abc",
+       u"\u00e9abc", true, 1, 5},
+      {"a\xe9"
+       "abc \xc3\xa9"
+       "abc",
+       u"\u00e9abc", true, 1, 4},
+      {"\xc3\x89"
+       "ABC",
+       u"\u00e9abc", false, 0, 5},
+      {"\xc5\xbfTOLV\xc3\xa4", u"sTolv\u00e4", false, 0, 8},
+  };
+  for (const char* instructions : {"plain", "sse2", static_cast<const char*>(nullptr)}) {
+    ForceByteSearchInstructions(instructions);
+    for (const Found& f : table) {
+      const Needle needle(f.target, f.caseSensitive);
+      const auto* data = reinterpret_cast<const std::uint8_t*>(f.data.data());
+      std::size_t length = 0;
+      const std::size_t at = needle.Find(data, 0, f.data.size(), length);
+      EXPECT_EQ(at, f.at) << f.data << " with " << ByteSearchInstructions();
+      EXPECT_EQ(at == kNotFound ? 0 : length, f.length) << f.data;
+    }
+  }
+  ForceByteSearchInstructions(nullptr);
+
+  // Random data against the needles of the two forms, each searched on its own.
+  const char* pieces[] = {
+      "Tolv", "tOLV", "TOL",      "\xe4", "\xc4",     "\xc3\xa4", "\xc3\x84",     "\xc3", " ", "ab",
+      "c",    "\xe9", "\xc3\xa9", "x",    "\xc5\xbf", "s",        "\xe2\x84\xaa", "K",    "\n"};
+  const Text targets[] = {u"Tolv\u00e4",  u"\u00e4Tolv",  u"x\u00e9abc", u"\u00e9ab",
+                          u"sTolv\u00e4", u"K\u00e4Tolv", u"abc\u00e9x"};
+  std::uint32_t seed = 777;
+  auto random = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (const char* instructions : {"plain", "sse2", static_cast<const char*>(nullptr)}) {
+    ForceByteSearchInstructions(instructions);
+    for (int round = 0; round < 3000; ++round) {
+      std::string line;
+      for (std::uint32_t k = random(40); k > 0; --k) line += pieces[random(std::size(pieces))];
+      const Text& target = targets[random(std::size(targets))];
+      const Needle needle(target, random(2) == 0);
+      const auto* data = reinterpret_cast<const std::uint8_t*>(line.data());
+      const std::size_t from = line.empty() ? 0 : random(static_cast<std::uint32_t>(line.size()));
+      std::size_t utf8Length = 0, ansiLength = 0, length = 0;
+      const std::size_t utf8 = needle.Form(true).Find(data, from, line.size(), utf8Length);
+      const std::size_t ansi = needle.Form(false).Find(data, from, line.size(), ansiLength);
+      const std::size_t expected = std::min(utf8, ansi);
+      const std::size_t at = needle.Find(data, from, line.size(), length);
+      ASSERT_EQ(at, expected) << ::testing::PrintToString(line) << " from " << from << " text "
+                              << ToUtf8(target) << " with " << ByteSearchInstructions();
+      if (at == kNotFound) continue;
+      const std::size_t longest =
+          std::max(utf8 == at ? utf8Length : 0, ansi == at ? ansiLength : 0);
+      ASSERT_EQ(length, longest) << ::testing::PrintToString(line) << " from " << from;
+    }
+  }
+  ForceByteSearchInstructions(nullptr);
+}
