@@ -98,6 +98,20 @@ struct FakeWindow {
   void FormGone() { log->push_back("form gone"); }
 };
 
+// A form host whose windows log what they are told.
+class FakeHost : public FormWindowHost<FakeWindow> {
+ public:
+  void FormShown(Form& form) override { WindowOf(form); }
+  std::vector<std::string> log;
+
+ protected:
+  std::unique_ptr<FakeWindow> MakeWindow(Form& form) override {
+    log.push_back("made for " + form.Name());
+    return std::make_unique<FakeWindow>(FakeWindow{&log});
+  }
+  void Unloaded() override { log.push_back("looked for windows"); }
+};
+
 }  // namespace
 
 TEST(BackendShared, ABindingRunsTheUsersActionUnderTheGuardAndShowsTheControlAgain) {
@@ -158,6 +172,24 @@ TEST(BackendShared, EachFormHasOneWindowWhichFollowsItUntilTheFormIsDestroyed) {
   EXPECT_FALSE(windows.Any([&](const FakeWindow& w) { return &w == &first; }));
   windows.WithdrawAll();
   EXPECT_EQ(log, (std::vector<std::string>{"refresh 1", "withdraw", "form gone", "withdraw"}));
+}
+
+// The host tells a form's window what it is told of the form, once the window is made; an
+// unloaded form's window is withdrawn before the host looks whether any remain.
+TEST(BackendShared, TheFormHostPassesWhatItIsToldToTheFormsWindow) {
+  FakeHost host;
+  Form a("a"), b("b");
+  host.FormChanged(a, FormProperty::Size);  // no window yet: nothing to tell
+  host.FormShown(a);
+  host.FormShown(a);
+  host.FormChanged(a, FormProperty::Size);
+  host.FormUnloaded(a);
+  host.FormUnloaded(b);
+  host.FormDestroyed(a);
+  host.FormDestroyed(b);
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{"made for a", "refresh 1", "withdraw", "looked for windows",
+                                      "looked for windows", "form gone"}));
 }
 
 // Text appended to a box is shown in one piece at the next flush, whatever was appended until

@@ -51,3 +51,28 @@ class FormWindows {
  private:
   std::unordered_map<const Form*, std::unique_ptr<Window>> windows_;
 };
+
+// The form host of a backend: each shown form gets one window of the backend's (Window, made by
+// MakeWindow on first use), and what the host is told goes on to it. A form unloaded withdraws
+// its window, then the backend looks whether any window remains (Unloaded).
+template <class Window>
+class FormWindowHost : public FormHost {
+ public:
+  // The window of a form, made on first use.
+  Window& WindowOf(Form& form) {
+    return windows_.Of(form, [this, &form] { return MakeWindow(form); });
+  }
+  void FormUnloaded(Form& form) override {
+    windows_.Unloaded(form);
+    Unloaded();
+  }
+  void FormChanged(Form& form, FormProperty property) override { windows_.Changed(form, property); }
+  void FormDestroyed(Form& form) override { windows_.Destroyed(form); }
+
+ protected:
+  virtual std::unique_ptr<Window> MakeWindow(Form& form) = 0;
+  // After a form's window was withdrawn.
+  virtual void Unloaded() {}
+
+  FormWindows<Window> windows_;
+};

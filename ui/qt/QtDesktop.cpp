@@ -198,8 +198,8 @@ void QtDesktop::EndProgram() {
   QCoreApplication::quit();
 }
 
-FormWindow& QtDesktop::WindowOf(Form& form) {
-  return windows_.Of(form, [&form] { return std::make_unique<FormWindow>(form); });
+std::unique_ptr<FormWindow> QtDesktop::MakeWindow(Form& form) {
+  return std::make_unique<FormWindow>(form);
 }
 
 void QtDesktop::FormShown(Form& form) {
@@ -209,8 +209,7 @@ void QtDesktop::FormShown(Form& form) {
   window.activateWindow();
 }
 
-void QtDesktop::FormUnloaded(Form& form) {
-  windows_.Unloaded(form);
+void QtDesktop::Unloaded() {
   if (!quitWhenNoWindowRemains) return;
   // Once the window that is closing has gone from the screen.
   QTimer::singleShot(0, QCoreApplication::instance(), [this] {
@@ -218,7 +217,3 @@ void QtDesktop::FormUnloaded(Form& form) {
       QCoreApplication::quit();
   });
 }
-
-void QtDesktop::FormChanged(Form& form, FormProperty property) { windows_.Changed(form, property); }
-
-void QtDesktop::FormDestroyed(Form& form) { windows_.Destroyed(form); }

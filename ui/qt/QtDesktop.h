@@ -12,7 +12,7 @@
 class FormWindow;
 class QFileDialog;
 
-class QtDesktop : public Desktop, public FormHost {
+class QtDesktop : public Desktop, public FormWindowHost<FormWindow> {
  public:
   // Installs itself as the desktop and the form host; a QApplication must exist.
   QtDesktop();
@@ -26,12 +26,6 @@ class QtDesktop : public Desktop, public FormHost {
   void EndProgram() override;
 
   void FormShown(Form& form) override;
-  void FormUnloaded(Form& form) override;
-  void FormChanged(Form& form, FormProperty property) override;
-  void FormDestroyed(Form& form) override;
-
-  // The window of a form, made on first use.
-  FormWindow& WindowOf(Form& form);
 
   // The program ends when the last of its windows is closed (main() turns this on; Qt's own
   // rule leaves out the About box, a tool window).
@@ -41,7 +35,10 @@ class QtDesktop : public Desktop, public FormHost {
   std::function<void(QFileDialog&)> onFileDialog;
 
  private:
-  FormWindows<FormWindow> windows_;
+  std::unique_ptr<FormWindow> MakeWindow(Form& form) override;
+  // The program ends once no window is visible, when quitWhenNoWindowRemains.
+  void Unloaded() override;
+
   bool busy_ = false;
 };
 

@@ -191,21 +191,14 @@ void Win32Desktop::EndProgram() {
   PostQuitMessage(0);
 }
 
-FormWindow& Win32Desktop::WindowOf(Form& form) {
-  return windows_.Of(form, [&] { return std::make_unique<FormWindow>(form, owner_); });
+std::unique_ptr<FormWindow> Win32Desktop::MakeWindow(Form& form) {
+  return std::make_unique<FormWindow>(form, owner_);
 }
 
 void Win32Desktop::FormShown(Form& form) { WindowOf(form).Show(); }
 
-void Win32Desktop::FormUnloaded(Form& form) {
-  windows_.Unloaded(form);
+void Win32Desktop::Unloaded() {
   if (!quitWhenNoWindowRemains) return;
   if (!windows_.Any([](const FormWindow& window) { return IsWindowVisible(window.Handle()); }))
     PostQuitMessage(0);
 }
-
-void Win32Desktop::FormChanged(Form& form, FormProperty property) {
-  windows_.Changed(form, property);
-}
-
-void Win32Desktop::FormDestroyed(Form& form) { windows_.Destroyed(form); }

@@ -13,7 +13,7 @@
 
 class FormWindow;
 
-class Win32Desktop : public Desktop, public FormHost {
+class Win32Desktop : public Desktop, public FormWindowHost<FormWindow> {
  public:
   // Installs itself as the desktop and the form host.
   Win32Desktop();
@@ -27,12 +27,6 @@ class Win32Desktop : public Desktop, public FormHost {
   void EndProgram() override;
 
   void FormShown(Form& form) override;
-  void FormUnloaded(Form& form) override;
-  void FormChanged(Form& form, FormProperty property) override;
-  void FormDestroyed(Form& form) override;
-
-  // The window of a form, made on first use.
-  FormWindow& WindowOf(Form& form);
   // Runs the message loop until the program ends; the exit code.
   int Run();
   // Hands one message to its form's keyboard handling or to its window.
@@ -45,6 +39,9 @@ class Win32Desktop : public Desktop, public FormHost {
   std::function<BOOL(OPENFILENAMEW&, DWORD& error)> onFileDialog;
 
  private:
-  FormWindows<FormWindow> windows_;
+  std::unique_ptr<FormWindow> MakeWindow(Form& form) override;
+  // The program ends once no window is visible, when quitWhenNoWindowRemains.
+  void Unloaded() override;
+
   HWND owner_ = nullptr;
 };
