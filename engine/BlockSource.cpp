@@ -50,13 +50,7 @@ class ReadSource : public BlockSource {
  public:
   ReadSource(SystemFile& file, std::size_t block)
       : file_(&file), block_(block), end_(file.Length() ? file.Length() : UINT64_MAX) {
-    ReadBuffer& buffer = SharedBuffer();
-    // After a very long line was held whole, the memory goes back.
-    if (buffer.capacity > 4 * block_) {
-      buffer.bytes.reset();
-      buffer.capacity = 0;
-    }
-    buffer.Reserve(block_, 0);
+    FirstBlockBuffer(block_);
   }
   ReadSource(const platform::File& file, std::uint64_t begin, std::uint64_t end, std::size_t block)
       : part_(&file), block_(block), next_(begin), end_(end) {
@@ -159,6 +153,17 @@ class MappedSource : public BlockSource {
 };
 
 }  // namespace
+
+std::uint8_t* FirstBlockBuffer(std::size_t block) {
+  ReadBuffer& buffer = SharedBuffer();
+  // After a very long line was held whole, the memory goes back.
+  if (buffer.capacity > 4 * block) {
+    buffer.bytes.reset();
+    buffer.capacity = 0;
+  }
+  buffer.Reserve(block, 0);
+  return buffer.bytes.get();
+}
 
 ThreadBuffer::ThreadBuffer() : own_(std::make_unique<ReadBuffer>()), previous_(CurrentBuffer()) {
   CurrentBuffer() = own_.get();

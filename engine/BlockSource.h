@@ -48,6 +48,11 @@ class ThreadBuffer {
   ReadBuffer* previous_;
 };
 
+// Where the next read source of this thread reads the first block of its file: room for block
+// bytes (the tuning's block size), which stays in place until that source has read its first
+// block, so that bytes read there ahead of the source need not be copied again.
+std::uint8_t* FirstBlockBuffer(std::size_t block);
+
 struct Bytes {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -101,7 +102,8 @@ bool IsBinaryFile(SystemFile& file) {
 
 namespace {
 
-// A file whose first bytes have been read already, in a buffer of the thread's.
+// A file whose first bytes have been read already, into the buffer its reader reads its first
+// block into: a first read into that very place finds them there.
 class ReadFirst final : public SystemFile {
  public:
   ReadFirst(std::unique_ptr<SystemFile> file, const char* first, std::size_t size)
@@ -110,8 +112,16 @@ class ReadFirst final : public SystemFile {
   std::size_t Read(void* buffer, std::size_t size) override {
     if (at_ == size_) return file_->Read(buffer, size);
     const std::size_t n = std::min(size, size_ - at_);
-    std::memcpy(buffer, first_ + at_, n);
+    if (buffer != first_ + at_) std::memmove(buffer, first_ + at_, n);
     at_ += n;
+    // What is left is kept apart: the reader's buffer may move or be written over before the
+    // next read.
+    if (at_ < size_ && first_ != kept_.data()) {
+      kept_.assign(first_ + at_, size_ - at_);
+      first_ = kept_.data();
+      size_ -= at_;
+      at_ = 0;
+    }
     return n;
   }
   void Write(std::string_view bytes) override { file_->Write(bytes); }
@@ -123,32 +133,28 @@ class ReadFirst final : public SystemFile {
   std::unique_ptr<SystemFile> file_;
   const char* first_;
   std::size_t size_, at_ = 0;
+  std::string kept_;
 };
 
 }  // namespace
 
 bool IsBinaryStartOf(std::unique_ptr<SystemFile>& file) {
-  thread_local std::unique_ptr<char[]> buffer;
-  thread_local std::size_t capacity = 0;
-  const std::size_t size =
-      static_cast<std::size_t>(std::min<std::uint64_t>(TheScanTuning().blockSize, file->Length()));
+  const std::size_t block = std::max<std::size_t>(TheScanTuning().blockSize, 1);
+  const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block, file->Length()));
   if (size == 0) return false;
-  if (capacity < size) {
-    buffer = std::make_unique_for_overwrite<char[]>(size);
-    capacity = size;
-  }
+  char* buffer = reinterpret_cast<char*>(FirstBlockBuffer(block));
   std::size_t got = 0;
   try {
     while (got < size) {
-      const std::size_t n = file->Read(buffer.get() + got, size - got);
+      const std::size_t n = file->Read(buffer + got, size - got);
       if (n == 0) break;
       got += n;
     }
   } catch (const RuntimeError&) {
     // What was read is read again; the scan then meets the failure itself.
   }
-  const bool binary = IsBinaryStart(std::string_view(buffer.get(), got));
-  file = std::make_unique<ReadFirst>(std::move(file), buffer.get(), got);
+  const bool binary = IsBinaryStart(std::string_view(buffer, got));
+  file = std::make_unique<ReadFirst>(std::move(file), buffer, got);
   return binary;
 }
 

@@ -1,10 +1,14 @@
 // A folder entry of the list: the files below it in their fixed order, what the walk leaves out,
 // a folder that cannot be read, and the same on worker threads as in turn.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/RuntimeError.h"
+#include "engine/BlockSource.h"
 #include "engine/FolderWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -204,6 +208,34 @@ TEST(FolderWalk, TheWalkGivesItsItemsInOrderAndStopsWhenAsked) {
     for (const FolderItem& item : items) fed.push_back(relative(item));
   }
   EXPECT_EQ(fed, (std::vector<std::string>{"/Q", "/a/x/3", "/b/1", "/b/2", "/c"}));
+}
+
+// The first block read for the binary test is handed to the file's reader: whole when it reads
+// into the same place, and kept apart when it reads less at a time into a buffer that changes.
+TEST(FolderWalk, TheFirstBlockReadForTheBinaryTestIsReadOnceAsItWas) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 40000; ++i) bytes += static_cast<char>('a' + i % 23);
+  dir.Write("f", bytes);
+  const std::size_t block = std::max<std::size_t>(TheScanTuning().blockSize, 1);
+  ASSERT_LT(bytes.size(), block);
+
+  std::unique_ptr<SystemFile> file = OpenSystemFile(dir.Name("f"), OpenMode::Input);
+  EXPECT_FALSE(IsBinaryStartOf(file));
+  auto* place = reinterpret_cast<char*>(FirstBlockBuffer(block));
+  EXPECT_EQ(file->Read(place, block), bytes.size());
+  EXPECT_EQ(std::string(place, bytes.size()), bytes);
+  EXPECT_EQ(file->Read(place, block), 0u);
+
+  file = OpenSystemFile(dir.Name("f"), OpenMode::Input);
+  EXPECT_FALSE(IsBinaryStartOf(file));
+  std::string read;
+  char piece[7000];
+  for (std::size_t n; (n = file->Read(piece, sizeof piece)) > 0;) {
+    read.append(piece, n);
+    std::memset(FirstBlockBuffer(block), 'X', block);  // the reader's buffer written over
+  }
+  EXPECT_EQ(read, bytes);
 }
 
 TEST(FolderWalk, BinaryIsANulInTheFirstBlockUnlessItBeginsAsUtf16) {
