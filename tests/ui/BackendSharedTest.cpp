@@ -15,6 +15,8 @@
 #include "ui/controls/FormWindows.h"
 #include "ui/controls/MenuItem.h"
 #include "ui/controls/TextBox.h"
+#include "ui/controls/TreeBinding.h"
+#include "ui/controls/TreeView.h"
 
 namespace {
 
@@ -87,6 +89,25 @@ class FakeMenuBinding : public MenuBinding {
 
  private:
   std::vector<std::string>& log_;
+};
+
+// A tree view's binding that logs what its widget would do.
+class FakeTreeBinding : public ControlBinding, public TreeBinding {
+ public:
+  explicit FakeTreeBinding(TreeView& tree) : ControlBinding(tree), TreeBinding(tree) {}
+  void Changed(Property property, int index) override { Sync(property, index); }
+  void ShowAll() { SyncAll(); }
+  std::vector<std::string> log;
+
+ protected:
+  void Sync(Property property, int) override { SyncTree(property); }
+  void SyncAll() override { SyncWholeTree(); }
+  void AddNode(Node& node) override { log.push_back("add " + ToUtf8(node.GetText())); }
+  void RemoveNodes() override { log.push_back("remove all"); }
+  void ShowSelection() override {
+    log.push_back(tree_.HasSelection() ? "select " + ToUtf8(tree_.SelectedItem().GetText())
+                                       : "no selection");
+  }
 };
 
 struct FakeWindow {
@@ -242,4 +263,25 @@ TEST(BackendShared, AMenuBindingAndItsItemForgetEachOtherWhicheverGoesFirst) {
   FakeMenuBinding outlived(*item, log);
   item.reset();
   EXPECT_FALSE(outlived.HasItem());
+}
+
+// A tree's changes reach its widget as nodes added, all removed and the selection; the whole tree
+// as all removed, then each node in the order a widget adds them, then the selection.
+TEST(BackendShared, ATreeBindingShowsEachChangeAndTheWholeTreeInTheWidgetsOrder) {
+  RecordingDesktop desktop;
+  Form form("f");
+  TreeView tree(form, "tvDir");
+  tree.Add(u"2/", u"first");
+  FakeTreeBinding binding(tree);
+  Node& child = tree.Add(u"2/", Relationship::Child, u"3/", u"child");
+  tree.Add(u"4/", u"second");
+  tree.Select(child);
+  EXPECT_EQ(binding.log, (std::vector<std::string>{"add child", "add second", "select child"}));
+  binding.log.clear();
+  binding.ShowAll();
+  EXPECT_EQ(binding.log, (std::vector<std::string>{"remove all", "add first", "add child",
+                                                   "add second", "select child"}));
+  binding.log.clear();
+  tree.Clear();
+  EXPECT_EQ(binding.log, (std::vector<std::string>{"remove all"}));
 }

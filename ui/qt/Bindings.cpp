@@ -53,6 +53,7 @@
 #include "ui/controls/ProgressBar.h"
 #include "ui/controls/TabContainer.h"
 #include "ui/controls/TextBox.h"
+#include "ui/controls/TreeBinding.h"
 #include "ui/controls/TreeView.h"
 #include "ui/qt/QtText.h"
 
@@ -1032,9 +1033,10 @@ class ComboBoxBinding : public Binding {
   QElapsedTimer sincePick_;
 };
 
-class TreeViewBinding : public Binding {
+class TreeViewBinding : public Binding, public TreeBinding {
  public:
-  TreeViewBinding(TreeView& c, QWidget* parent) : Binding(c, new QTreeWidget(parent)), tree_(c) {
+  TreeViewBinding(TreeView& c, QWidget* parent)
+      : Binding(c, new QTreeWidget(parent)), TreeBinding(c) {
     auto* w = Tree();
     w->setHeaderHidden(true);
     w->setColumnCount(1);
@@ -1047,37 +1049,20 @@ class TreeViewBinding : public Binding {
     QObject::connect(w, &QTreeWidget::itemDoubleClicked, w,
                      [this] { User("DblClick", [this] { tree_.UserDblClick(); }); });
   }
-  void Sync(Property p, int) override {
-    switch (p) {
-      case Property::ItemAdded:
-        Add(tree_.LastAdded());
-        break;
-      case Property::ItemsCleared:
-        Tree()->clear();
-        items_.clear();
-        nodes_.clear();
-        break;
-      case Property::Value:
-        SyncSelection();
-        break;
-      default:
-        break;
-    }
-  }
+  void Sync(Property p, int) override { SyncTree(p); }
   // A click changes at most the selection: the items, their expanded state and the item that
   // was clicked stay as they are, however many nodes the tree holds.
-  void AfterUser() override { SyncSelection(); }
-  void SyncAll() override {
-    Tree()->clear();
-    items_.clear();
-    nodes_.clear();
-    tree_.ForEachNode([this](Node& n) { Add(n); });
-    SyncSelection();
-  }
+  void AfterUser() override { ShowSelection(); }
+  void SyncAll() override { SyncWholeTree(); }
 
  private:
   QTreeWidget* Tree() const { return static_cast<QTreeWidget*>(widget_); }
-  void Add(Node& node) {
+  void RemoveNodes() override {
+    Tree()->clear();
+    items_.clear();
+    nodes_.clear();
+  }
+  void AddNode(Node& node) override {
     auto* item = new QTreeWidgetItem(QStringList{ToQString(node.GetText())});
     int position = static_cast<int>(node.Position());
     if (node.Parent())
@@ -1087,12 +1072,11 @@ class TreeViewBinding : public Binding {
     items_[&node] = item;
     nodes_[item] = &node;
   }
-  void SyncSelection() {
+  void ShowSelection() override {
     if (!tree_.HasSelection()) return;
     auto it = items_.find(&tree_.SelectedItem());
     if (it != items_.end()) Tree()->setCurrentItem(it->second);
   }
-  TreeView& tree_;
   std::unordered_map<const Node*, QTreeWidgetItem*> items_;
   std::unordered_map<QTreeWidgetItem*, Node*> nodes_;
 };

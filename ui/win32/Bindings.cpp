@@ -16,6 +16,7 @@
 #include "ui/controls/ProgressBar.h"
 #include "ui/controls/TabContainer.h"
 #include "ui/controls/TextBox.h"
+#include "ui/controls/TreeBinding.h"
 #include "ui/controls/TreeView.h"
 #include "ui/win32/Accessibility.h"
 #include "ui/win32/Pictures.h"
@@ -831,9 +832,9 @@ class ComboBoxBinding : public Binding {
   LONG picked_ = -1;  // when an entry was last picked from the list
 };
 
-class TreeViewBinding : public Binding {
+class TreeViewBinding : public Binding, public TreeBinding {
  public:
-  TreeViewBinding(TreeView& c, HWND parent, POINT origin) : Binding(c), tree_(c) {
+  TreeViewBinding(TreeView& c, HWND parent, POINT origin) : Binding(c), TreeBinding(c) {
     Create(WC_TREEVIEWW,
            WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_SHOWSELALWAYS,
            WS_EX_CLIENTEDGE, parent, origin);
@@ -859,36 +860,18 @@ class TreeViewBinding : public Binding {
     }
     return false;
   }
-  void Sync(Property p, int) override {
-    switch (p) {
-      case Property::ItemAdded:
-        Add(tree_.LastAdded());
-        break;
-      case Property::ItemsCleared:
-        Clear();
-        break;
-      case Property::Value:
-        SyncSelection();
-        break;
-      default:
-        break;
-    }
-  }
+  void Sync(Property p, int) override { SyncTree(p); }
   // A click changes at most the selection.
-  void AfterUser() override { SyncSelection(); }
-  void SyncAll() override {
-    Clear();
-    tree_.ForEachNode([this](Node& n) { Add(n); });
-    SyncSelection();
-  }
+  void AfterUser() override { ShowSelection(); }
+  void SyncAll() override { SyncWholeTree(); }
 
  private:
-  void Clear() {
+  void RemoveNodes() override {
     SendMessageW(hwnd_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     items_.clear();
     nodes_.clear();
   }
-  void Add(Node& node) {
+  void AddNode(Node& node) override {
     TVINSERTSTRUCTW insert{};
     insert.hParent = node.Parent() ? items_.at(node.Parent()) : TVI_ROOT;
     size_t position = node.Position();
@@ -901,13 +884,12 @@ class TreeViewBinding : public Binding {
     items_[&node] = item;
     nodes_[item] = &node;
   }
-  void SyncSelection() {
+  void ShowSelection() override {
     if (!tree_.HasSelection()) return;
     auto it = items_.find(&tree_.SelectedItem());
     if (it != items_.end())
       SendMessageW(hwnd_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(it->second));
   }
-  TreeView& tree_;
   std::unordered_map<const Node*, HTREEITEM> items_;
   std::unordered_map<HTREEITEM, Node*> nodes_;
 };
