@@ -108,7 +108,7 @@ File::File(const Text& name, Access access) {
   opened.kind_ = GetFileType(h) == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
   // A pipe or a device (CON, a serial port) could wait for ever when read, and what is written
   // to one (NUL, COM1, AUX, also spelled nul.txt) is gone: only disk files are taken.
-  if (opened.kind_ != FileKind::Regular) Raise(Err::PathFileAccessError);
+  if (opened.kind_ != FileKind::Regular) throw FileRefusal();
   if (opened.kind_ == FileKind::Regular) {
     // The system refuses to write a read-only file, but not everywhere (Wine run by root): the
     // attribute is looked at here, so that it holds the same for everyone.

@@ -186,6 +186,31 @@ class RegisteredType {
 // A type is judged by what the system's associations do with it too: one whose open command
 // hands the file to a script host or an interpreter, or runs the file itself, is not written as
 // results and not opened; one that a viewer or an editor opens is both.
+// A device named as the results file (its name in any spelling) is refused by the rule that only
+// disk files take results, and like every refusal by a rule it is not opened after the search.
+// (CON opens only where the program has a console, which these tests have not.)
+TEST(ResultsFileNames, ADeviceIsRefusedAndNotOpened) {
+  TempDir dir;
+  const Text a = dir.Write("a.txt", "touch x\r\n");
+  for (const Text& name :
+       {Text(u"COM1"), Text(u"aux.log"), Text(u"NUL"), dir.Name("nul.txt"), Text(u"\\\\.\\NUL")}) {
+    for (const bool append : {false, true}) {
+      RecordingDesktop desktop;
+      RecordingShell shell;
+      StringSink box;
+      clsBehavior b = SearchInto(a, name);
+      b.AppendToOutputFile(append ? True : False);
+      EXPECT_EQ(SearchAndOpen(b, box), 0) << ToUtf8(name);
+      EXPECT_EQ(desktop.Texts(),
+                std::vector<std::string>{"Error 75 ( Path/File access error) attepting to open <" +
+                                         ToUtf8(name)})
+          << ToUtf8(name);
+      EXPECT_TRUE(shell.opened.empty()) << ToUtf8(name);
+      EXPECT_FALSE(FileIsOpen(2)) << ToUtf8(name);
+    }
+  }
+}
+
 TEST(ResultsFileNames, ATypeThatTheUsersSoftwareRunsIsNeitherWrittenNorOpened) {
   TempDir dir;
   ScopedEnv pathext("PATHEXT", kPathExt);
