@@ -26,6 +26,9 @@ struct ScanTuning {
   // each a quarter of this at least, read in blocks of this size.
   std::uint64_t splitFrom = 8 << 20;
   std::size_t partWindow = 128 << 10;
+  // What the parts' found lines may hold at once before the parts only note where their lines
+  // are, to be read again once there is room.
+  std::size_t partsHeld = 2 << 20;
 };
 ScanTuning& TheScanTuning();
 

@@ -154,9 +154,7 @@ struct PartBatch {
   std::size_t Size() const { return sizeof *this + events.size() * sizeof(Event) + text.size(); }
 };
 
-// What the parts may hold at once before their threads wait for the run, and what one batch
-// gathers before it is handed over.
-constexpr std::size_t kPartsHeld = 2 << 20;
+// What one batch gathers before it is handed over (less where the parts may hold less).
 constexpr std::size_t kPartBatch = 256 << 10;
 
 struct StopRecording {};
@@ -231,12 +229,13 @@ class PartScan {
   PartScan(SystemFile& file, FormStart form, std::uint64_t length, unsigned count,
            const Needle& needle, const ScanSettings& settings, bool counted)
       : file_(file),
+        handle_(dynamic_cast<const platform::File*>(&file)),
         form_(form.form),
         needle_(needle),
         settings_(settings),
         counted_(counted),
         parts_(count),
-        replay_(count, kPartsHeld) {
+        replay_(count, TheScanTuning().partsHeld) {
     for (unsigned k = 0; k < count; ++k) {
       parts_[k].begin = k ? parts_[k - 1].end : form.markLength;
       // Where the bytes cannot be read, the part goes on to the end: its thread meets the read
@@ -341,49 +340,222 @@ class PartScan {
     workers_.clear();
   }
 
+  // Where the bytes handed to the line splitter stand in the file. A part's bytes are the file's
+  // own (but UTF-16, which is handed out as UTF-8).
+  class PlacedSource : public BlockSource {
+   public:
+    PlacedSource(BlockSource& bytes, std::uint64_t begin) : bytes_(bytes), at_(begin) {}
+    Bytes Advance(std::size_t keep, std::size_t more) override {
+      at_ += std::min(keep, current_.size);
+      current_ = bytes_.Advance(keep, more);
+      return current_;
+    }
+    std::size_t Block() const override { return bytes_.Block(); }
+    // The place of bytes of the stretch handed out last.
+    std::uint64_t Place(std::string_view bytes) const {
+      if (bytes.empty()) return at_;
+      return at_ + static_cast<std::uint64_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()) -
+                                              current_.data);
+    }
+
+   private:
+    BlockSource& bytes_;
+    std::uint64_t at_;
+    Bytes current_;
+  };
+
+  // What a part finds, gathered in batches for the run. While the run cannot take more, the part
+  // searches on and notes only where its lines are; it reads them again once there is room, or
+  // at its end, so that every part is searched at once whatever the results hold.
   class Recorder : public LineCounts {
    public:
     Recorder(PartScan& scan, std::size_t k) : scan_(scan), k_(k) {}
+    // The place of the bytes searched, when lines may be noted by their place; nothing when not.
+    void NoteFrom(const PlacedSource* placed) { placed_ = placed; }
+
     void Counted(const Line& line, const LineCount& count) override {
       const ScanSettings& settings = scan_.settings_;
       const bool text = count.Qualifies(settings.rules) && settings.wantText;
       // Without numbers a result line is its text: made here, on the part's thread, the run
       // writes it with its neighbours as they stand.
-      if (text && !settings.numbered && !line.bytes.empty()) {
-        batch_.text.append(line.bytes);
-        batch_.text.append("\r\n");
-        batch_.events.push_back(
-            {PartBatch::Event::Kind::Line, count, line.number, batch_.text.size(), true});
-        HandWhenFull();
-      } else {
-        Record(PartBatch::Event::Kind::Line, count, line.number, text ? line.bytes : "");
-      }
+      const bool made = text && !settings.numbered && !line.bytes.empty();
+      const std::string_view bytes = text ? line.bytes : "";
+      if (noting_)
+        Note({Kind::Line, made, count, line.number, placed_->Place(bytes), bytes.size()});
+      else if (made)
+        AddMade(count, line.number, line.bytes);
+      else
+        Record(Kind::Line, count, line.number, bytes);
+      HandWhenFull(true);
       Stop(count);
     }
     void Began(const Line& line, const LineCount& count) override {
-      Record(PartBatch::Event::Kind::Began, count, line.number, line.bytes);
+      if (noting_)
+        Note({Kind::Began, false, count, line.number, placed_->Place(line.bytes),
+              line.bytes.size()});
+      else
+        Record(Kind::Began, count, line.number, line.bytes);
+      HandWhenFull(false);
     }
     void Piece(std::string_view bytes) override {
-      Record(PartBatch::Event::Kind::Piece, {}, 0, bytes);
+      if (!noting_) {
+        Record(Kind::Piece, {}, 0, bytes);
+        HandWhenFull(false);
+      } else if (!notes_.empty() && notes_.back().kind != Kind::Line &&
+                 notes_.back().kind != Kind::Ended) {
+        notes_.back().rest += bytes.size();  // the line's bytes follow one another
+      } else {
+        Note({Kind::Piece, false, {}, 0, placed_->Place(bytes), bytes.size()});
+      }
     }
     void Ended(const LineCount& count) override {
-      Record(PartBatch::Event::Kind::Ended, count, 0, {});
+      if (noting_)
+        Note({Kind::Ended, false, count, 0, 0, 0});
+      else
+        Record(Kind::Ended, count, 0, {});
+      HandWhenFull(true);
       Stop(count);
     }
+
+    // Hands over the rest, what was noted included, as the last batch of the part: with the line
+    // ends it held (when counted) and what ended its search early.
+    void Finish(std::int64_t lineEnds, std::optional<RuntimeError> error) {
+      placed_ = nullptr;
+      try {
+        CatchUp(true);
+      } catch (const RuntimeError& e) {
+        error = e;  // the noted lines from the failure on are lost, as in one pass
+      }
+      batch_.lineEnds = lineEnds;
+      batch_.error = std::move(error);
+      Hand(true);
+    }
+
+   private:
+    using Kind = PartBatch::Event::Kind;
+    // A line, or part of one, found while the run could take no more: where its bytes are.
+    struct Noted {
+      Kind kind;
+      bool made;
+      LineCount count;
+      std::int64_t number;
+      std::uint64_t place;
+      std::size_t length;
+      std::uint64_t rest = 0;  // of a line in pieces: its bytes after these
+    };
+    // The notes a part keeps at most; with more it waits for the run as it would without them.
+    static constexpr std::size_t kMostNotes = 4096;
+
     // Beyond this the file total runs out within what is handed over.
     void Stop(const LineCount& count) {
       accepted_ += count.accepted;
       if (accepted_ > kMaxTotal || count.beyondLimit) throw StopRecording{};
     }
-    void Record(PartBatch::Event::Kind kind, const LineCount& count, std::int64_t number,
-                std::string_view bytes) {
+    void Record(Kind kind, const LineCount& count, std::int64_t number, std::string_view bytes) {
       batch_.text.append(bytes);
       batch_.events.push_back({kind, count, number, batch_.text.size()});
-      HandWhenFull();
     }
-    void HandWhenFull() {
-      if (batch_.text.size() + batch_.events.size() * sizeof(PartBatch::Event) >= kPartBatch)
+    void AddMade(const LineCount& count, std::int64_t number, std::string_view bytes) {
+      batch_.text.append(bytes);
+      batch_.text.append("\r\n");
+      batch_.events.push_back({Kind::Line, count, number, batch_.text.size(), true});
+    }
+    void Note(const Noted& note) { notes_.push_back(note); }
+    bool Full() const {
+      return batch_.text.size() + batch_.events.size() * sizeof(PartBatch::Event) >=
+             scan_.batchBytes_;
+    }
+    // A full batch goes to the run; where the run has no room for it, the part notes its lines
+    // from the next one on instead of waiting, as long as it may. atLineEnd: between lines,
+    // where what was noted may be handed over.
+    void HandWhenFull(bool atLineEnd) {
+      if (noting_) {
+        if (!atLineEnd) return;
+        if (notes_.size() >= kMostNotes)
+          CatchUp(true);
+        else if (scan_.replay_.Room(k_, batch_.Size()))
+          CatchUp(false);
+        return;
+      }
+      if (!Full()) return;
+      if (placed_ && !scan_.replay_.Room(k_, batch_.Size()))
+        noting_ = true;
+      else
         Hand(false);
+    }
+    // Reads what was noted again, in order, into batches for the run: as far as the run has room
+    // for them, or all of them, waiting for room.
+    void CatchUp(bool wait) {
+      std::size_t done = 0;
+      try {
+        for (;;) {
+          if (Full()) {
+            if (!wait && !scan_.replay_.Room(k_, batch_.Size())) break;
+            Hand(false);
+          }
+          if (done == notes_.size()) break;
+          Add(notes_[done++]);
+        }
+      } catch (...) {
+        notes_.clear();
+        noting_ = false;
+        throw;
+      }
+      notes_.erase(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(done));
+      noting_ = !notes_.empty() || Full();
+    }
+    void Add(const Noted& note) {
+      switch (note.kind) {
+        case Kind::Line:
+          ReadAgain(note.place, note.length);
+          if (note.made) batch_.text.append("\r\n");
+          batch_.events.push_back(
+              {Kind::Line, note.count, note.number, batch_.text.size(), note.made});
+          break;
+        case Kind::Began:
+          ReadAgain(note.place, note.length);
+          batch_.events.push_back({Kind::Began, note.count, note.number, batch_.text.size()});
+          AddPieces(note.place + note.length, note.rest);
+          break;
+        case Kind::Piece:
+          AddPieces(note.place, note.length + note.rest);
+          break;
+        case Kind::Ended:
+          Record(Kind::Ended, note.count, 0, {});
+          break;
+      }
+    }
+    // The bytes [place, place + length) of a line in pieces, a batch at a time.
+    void AddPieces(std::uint64_t place, std::uint64_t length) {
+      for (std::uint64_t at = 0; at < length;) {
+        if (Full()) Hand(false);
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - at, kPartBatch));
+        ReadAgain(place + at, n);
+        batch_.events.push_back({Kind::Piece, {}, 0, batch_.text.size()});
+        at += n;
+      }
+    }
+    // Appends the bytes [place, place + length) of the file to the text, read again: 57 when
+    // they cannot be had any more.
+    void ReadAgain(std::uint64_t place, std::size_t length) {
+      std::string& text = batch_.text;
+      const std::size_t at = text.size();
+      text.resize(at + length);
+      for (std::size_t got = 0; got < length;) {
+        std::size_t n = 0;
+        try {
+          n = scan_.handle_->ReadAt(place + got, text.data() + at + got, length - got);
+        } catch (...) {
+          text.resize(at);
+          throw;
+        }
+        if (n == 0) {
+          text.resize(at);
+          Raise(Err::DeviceIOError);
+        }
+        got += n;
+      }
     }
     void Hand(bool last) {
       const std::size_t size = batch_.Size();
@@ -391,13 +563,14 @@ class PartScan {
       batch_ = PartBatch{};
       if (!going) throw StopRecording{};
     }
-    PartBatch& Batch() { return batch_; }
 
-   private:
     PartScan& scan_;
     const std::size_t k_;
     PartBatch batch_;
     std::int64_t accepted_ = 0;
+    const PlacedSource* placed_ = nullptr;
+    bool noting_ = false;  // lines go to notes_, after the batch that found no room
+    std::vector<Noted> notes_;
   };
 
   void Work(unsigned k) {
@@ -405,37 +578,42 @@ class PartScan {
     const PartSpan& part = parts_[k];
     Recorder recorder(*this, k);
     try {
+      std::optional<RuntimeError> error;
+      std::int64_t lineEnds = 0;
       try {
         try {
           std::unique_ptr<BlockSource> bytes =
               OpenPartSource(file_, part.begin, part.end, TheScanTuning().partWindow);
           if (!bytes) Raise(Err::DeviceIOError);
-          TextSource source(std::move(bytes), form_);
+          TextSource text(std::move(bytes), form_);
+          PlacedSource source(text, part.begin);
+          if (handle_ && !IsUtf16(form_)) recorder.NoteFrom(&source);
           LineSplitter lines(source, needle_, counted_, INT32_MAX, false);
           CountLines(lines, needle_, settings_, recorder);
-          if (counted_) recorder.Batch().lineEnds = lines.LineEnds();
+          if (counted_) lineEnds = lines.LineEnds();
         } catch (const std::bad_alloc&) {
           Raise(Err::OutOfMemory);
         }
       } catch (const StopRecording&) {
       } catch (const RuntimeError& e) {
-        recorder.Batch().error = e;
+        error = e;
       }
-      recorder.Hand(true);
+      recorder.Finish(lineEnds, std::move(error));
     } catch (const StopRecording&) {
     } catch (const std::bad_alloc&) {
       // No room even to say so: the run meets the part as given so far.
       replay_.Put(k, PartBatch{}, 0, true);
     }
   }
-
   SystemFile& file_;
+  const platform::File* const handle_;  // for lines read again
   const TextForm form_;
   const Needle& needle_;
   const ScanSettings& settings_;
   const bool counted_;
   std::vector<PartSpan> parts_;
   bool openEnd_ = false;
+  const std::size_t batchBytes_ = std::clamp<std::size_t>(TheScanTuning().partsHeld, 1, kPartBatch);
   OrderedReplay<PartBatch> replay_;
   std::vector<std::thread> workers_;
 };

@@ -81,6 +81,13 @@ class OrderedReplay {
     return !stop_;
   }
 
+  // Whether a batch of bytes handed over to slot i now would be taken without waiting for room:
+  // a worker that has other work may do it first instead of waiting.
+  bool Room(std::size_t i, std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stop_ || held_ + bytes <= cap_ || (at_ == i && slots_[i].held + bytes <= cap_);
+  }
+
   // Hands over one batch for each of the slots first, first + 1, ..., each complete with it:
   // what a worker has searched of the indexes it claimed, at one lock for them all. False when
   // the replay has stopped.

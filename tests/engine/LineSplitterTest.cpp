@@ -34,6 +34,9 @@ class Lines_ : public SearchFixture {
     const bool split = mapped && Pick(2) == 0;
     TheScanTuning().splitFrom = split ? 0 : UINT64_MAX;
     TheScanTuning().partWindow = block * 2;
+    // The parts may hold almost nothing for the run: they note where their lines are instead.
+    static const std::size_t kHeld[] = {1, 100, ScanTuning{}.partsHeld};
+    TheScanTuning().partsHeld = kHeld[Pick(3)];
     Text name = AddFile("r.txt", bytes);
     Outcome want = Reference(bytes, o, name, lineLimit);
     // Now and then the file twice, on one thread, two or many: the second time on a worker.
@@ -54,10 +57,11 @@ class Lines_ : public SearchFixture {
                       << ::testing::PrintToString(ToUtf8(o.target)) << " case " << o.caseSensitive
                       << " words " << o.wholeWords << " per line " << o.matchesPerLine << " block "
                       << block << " mapped " << mapped << " limit " << lineLimit << " copies "
-                      << copies << " threads " << TheScanTuning().threads << " with "
-                      << ByteSearchInstructions() << "\ngot " << got << " "
-                      << ::testing::PrintToString(ToUtf8(box.GetText())) << "\nwant " << want.total
-                      << " " << ::testing::PrintToString(ToUtf8(want.box));
+                      << copies << " threads " << TheScanTuning().threads << " held "
+                      << TheScanTuning().partsHeld << " with " << ByteSearchInstructions()
+                      << "\ngot " << got << " " << ::testing::PrintToString(ToUtf8(box.GetText()))
+                      << "\nwant " << want.total << " "
+                      << ::testing::PrintToString(ToUtf8(want.box));
     return same;
   }
 

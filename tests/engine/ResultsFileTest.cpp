@@ -341,13 +341,15 @@ TEST_F(ResultsFile_, AReadErrorIsError57ForThatFile) {
           0 ||
       !fs::exists(mountpoint + "/failing.txt"))
     GTEST_SKIP() << "cannot mount a FUSE file system here";
-  enum class Way { Viewed, Read, InParts };
-  for (Way way : {Way::Viewed, Way::Read, Way::InParts}) {
+  // InPartsNoted: the parts note where their lines are and read them again.
+  enum class Way { Viewed, Read, InParts, InPartsNoted };
+  for (Way way : {Way::Viewed, Way::Read, Way::InParts, Way::InPartsNoted}) {
     Reset();
     TheScanTuning() = ScanTuning{};
-    if (way != Way::InParts) TheScanTuning().splitFrom = UINT64_MAX;
+    if (way != Way::InParts && way != Way::InPartsNoted) TheScanTuning().splitFrom = UINT64_MAX;
     if (way == Way::Read) TheScanTuning().mapFrom = UINT64_MAX;
-    const int how = static_cast<int>(way);  // 0 viewed, 1 read, 2 in parts
+    if (way == Way::InPartsNoted) TheScanTuning().partsHeld = 1;
+    const int how = static_cast<int>(way);  // 0 viewed, 1 read, 2 in parts, 3 noted
     behavior.FileAdd(FromUtf8(mountpoint + "/failing.txt"));
     AddFile("after.txt", "cat after\r\n");
     behavior.Target(u"cat");

@@ -223,17 +223,20 @@ TEST_F(SearchFile_, LineNumberBeyondItsRangeEndsTheScan) {
 
 // Every way a file is searched meets the last line that can be numbered at the same line, with
 // the same lines written before the overflow and the same total: read, viewed, and in parts on
-// two and many threads, where the parts' lines are added up in order.
+// two and many threads, where the parts' lines are added up in order, also when the parts can
+// hand over almost nothing and note where their lines are, to read them again later.
 TEST_F(SearchFile_, LineNumberBeyondItsRangeEndsTheScanAtTheSameLineOnEveryPath) {
   struct Path {
     const char* name;
     std::uint64_t mapFrom, splitFrom;
     unsigned threads;
+    std::size_t held = ScanTuning{}.partsHeld;
   };
   const Path paths[] = {{"read", UINT64_MAX, UINT64_MAX, 1},
                         {"viewed", 0, UINT64_MAX, 1},
                         {"2 parts", 0, 0, 2},
-                        {"8 parts", 0, 0, 8}};
+                        {"8 parts", 0, 0, 8},
+                        {"8 parts, noted", 0, 0, 8, 1}};
   struct Case {
     int lines;    // "x" and a line end, the last one without when open
     int without;  // lines without the search text after them
@@ -263,6 +266,7 @@ TEST_F(SearchFile_, LineNumberBeyondItsRangeEndsTheScanAtTheSameLineOnEveryPath)
       TheScanTuning().mapFrom = path.mapFrom;
       TheScanTuning().splitFrom = path.splitFrom;
       TheScanTuning().threads = path.threads;
+      TheScanTuning().partsHeld = path.held;
       TheScanTuning().lineLimit = c.limit;
       behavior.DisplayLineNumbers(c.numbered ? True : False);
       std::string bytes, want;

@@ -471,10 +471,13 @@ TEST_F(Tolva_, LongResultLineArrivesWholeInPieces) {
     const char* path;
     unsigned threads;
     std::uint64_t mapFrom, splitFrom;
+    std::size_t held = ScanTuning{}.partsHeld;
   } paths[] = {{"read", 1, UINT64_MAX, UINT64_MAX},
                {"searched ahead", 4, UINT64_MAX, UINT64_MAX},
                {"viewed", 1, 0, UINT64_MAX},
-               {"in parts", 4, 0, 1 << 20}};
+               {"in parts", 4, 0, 1 << 20},
+               // The parts note where their lines are and read them again.
+               {"in parts, noted", 4, 0, 1 << 20, 1}};
   for (const auto& path : paths) {
     for (bool numbers : {false, true}) {
       for (bool overflow : {false, true}) {
@@ -486,6 +489,7 @@ TEST_F(Tolva_, LongResultLineArrivesWholeInPieces) {
         TheScanTuning().mapWindow = 65539;
         TheScanTuning().splitFrom = path.splitFrom;
         TheScanTuning().partWindow = 4093;
+        TheScanTuning().partsHeld = path.held;
         std::string bytes, want;
         for (int i = 1; i <= 3000; ++i) {
           bytes += "x cat\r\n";
