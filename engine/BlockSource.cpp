@@ -176,13 +176,13 @@ ScanTuning& TheScanTuning() {
   return tuning;
 }
 
-unsigned SearchThreads() {
-  const unsigned tuned = TheScanTuning().threads;
+unsigned SearchThreads(const ScanTuning& tuning) {
+  const unsigned tuned = tuning.threads;
   return tuned ? tuned : platform::UsableProcessors();
 }
 
-std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView) {
-  const ScanTuning& tuning = TheScanTuning();
+std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView,
+                                             const ScanTuning& tuning) {
   const std::uint64_t length = file.Length();
   // A large file is viewed in place rather than copied: reading it would cost about as much
   // again as searching it.

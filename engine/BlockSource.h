@@ -30,11 +30,15 @@ struct ScanTuning {
   // are, to be read again once there is room.
   std::size_t partsHeld = 2 << 20;
 };
+// The tuning a run takes when it is made (ScanSettings::Of): the measured values, which a test or
+// a benchmark may change between runs. A run reads its own copy, never this one.
 ScanTuning& TheScanTuning();
 
 // The number of threads for a run: the tuning's, or as many as the processors the process may
 // run on (1: the run searches everything itself, with no worker thread).
-unsigned SearchThreads();
+unsigned SearchThreads(const ScanTuning& tuning);
+// The same for what is done outside a run.
+inline unsigned SearchThreads() { return SearchThreads(TheScanTuning()); }
 
 struct ReadBuffer;
 // The buffer that the read sources of the thread that holds it read into, for as long as it is
@@ -75,7 +79,11 @@ class BlockSource {
 // The source for an open file, read as far as the length it had when it was opened (to its end
 // when that was 0): a view of that very file when it is large, viewing is allowed (one thread
 // views at a time) and the system can view it, else reads.
-std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView);
+std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView,
+                                             const ScanTuning& tuning);
+inline std::unique_ptr<BlockSource> OpenBlockSource(SystemFile& file, bool mayView) {
+  return OpenBlockSource(file, mayView, TheScanTuning());
+}
 // The part [begin, end) of an open file, read block by block from its place, for one of the
 // threads that read parts of one file at once (views would make them wait for each other in
 // the system); nullptr when the file has no such reads.

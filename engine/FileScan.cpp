@@ -162,14 +162,15 @@ struct StopRecording {};
 // Where the part that begins near at begins: right after the first line end at or after
 // at - 1 (with the LF of a CR LF), so that every line lies in one part.
 std::uint64_t Utf16Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t length,
-                            bool bigEndian);
+                            bool bigEndian, std::size_t window);
 
+// Read in stretches of window bytes.
 std::uint64_t Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t length,
-                       TextForm form) {
-  if (IsUtf16(form)) return Utf16Boundary(file, at, length, form == TextForm::Utf16BE);
+                       TextForm form, std::size_t window) {
+  if (IsUtf16(form)) return Utf16Boundary(file, at, length, form == TextForm::Utf16BE, window);
   if (at == 0) return 0;
   if (at >= length) return length;
-  const std::size_t block = TheScanTuning().partWindow;
+  const std::size_t block = window;
   std::unique_ptr<BlockSource> source = OpenPartSource(file, at - 1, length, block);
   if (!source) return length;
   std::uint64_t offset = at - 1;
@@ -197,11 +198,11 @@ std::uint64_t Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t l
 // The same in UTF-16, whose units begin at even offsets (after the mark): right after the first
 // CR or LF unit at or after at - 2, with the LF unit of a CR LF.
 std::uint64_t Utf16Boundary(const SystemFile& file, std::uint64_t at, std::uint64_t length,
-                            bool bigEndian) {
+                            bool bigEndian, std::size_t window) {
   at &= ~std::uint64_t{1};
   if (at <= 2) return 2;
   if (at >= length) return length;
-  const std::size_t block = TheScanTuning().partWindow & ~std::size_t{1};
+  const std::size_t block = window & ~std::size_t{1};
   std::unique_ptr<BlockSource> source =
       OpenPartSource(file, at - 2, length, std::max<std::size_t>(block, 2));
   if (!source) return length;
@@ -235,14 +236,15 @@ class PartScan {
         settings_(settings),
         counted_(counted),
         parts_(count),
-        replay_(count, TheScanTuning().partsHeld) {
+        replay_(count, settings.tuning.partsHeld) {
     for (unsigned k = 0; k < count; ++k) {
       parts_[k].begin = k ? parts_[k - 1].end : form.markLength;
       // Where the bytes cannot be read, the part goes on to the end: its thread meets the read
       // error in its place, after the lines before it.
       try {
-        parts_[k].end =
-            k + 1 == count ? length : Boundary(file, length / count * (k + 1), length, form_);
+        parts_[k].end = k + 1 == count ? length
+                                       : Boundary(file, length / count * (k + 1), length, form_,
+                                                  settings_.tuning.partWindow);
       } catch (const RuntimeError&) {
         parts_[k].end = length;
       }
@@ -583,7 +585,7 @@ class PartScan {
       try {
         try {
           std::unique_ptr<BlockSource> bytes =
-              OpenPartSource(file_, part.begin, part.end, TheScanTuning().partWindow);
+              OpenPartSource(file_, part.begin, part.end, settings_.tuning.partWindow);
           if (!bytes) Raise(Err::DeviceIOError);
           TextSource text(std::move(bytes), form_);
           PlacedSource source(text, part.begin);
@@ -613,7 +615,8 @@ class PartScan {
   const bool counted_;
   std::vector<PartSpan> parts_;
   bool openEnd_ = false;
-  const std::size_t batchBytes_ = std::clamp<std::size_t>(TheScanTuning().partsHeld, 1, kPartBatch);
+  const std::size_t batchBytes_ =
+      std::clamp<std::size_t>(settings_.tuning.partsHeld, 1, kPartBatch);
   OrderedReplay<PartBatch> replay_;
   std::vector<std::thread> workers_;
 };
@@ -633,12 +636,13 @@ ScanSettings ScanSettings::Of(const clsBehavior& behavior) {
   s.rules = MatchRules{behavior.MatchWholeWordsOnly() != False, behavior.MatchesPerLine()};
   s.numbered = behavior.DisplayLineNumbers() != False;
   s.wantText = behavior.DisplayLineOfText() != False;
+  s.tuning = TheScanTuning();
   return s;
 }
 
 void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
                    const ScanSettings& settings, QualifiedLines& sink) {
-  const ScanTuning& tuning = TheScanTuning();
+  const ScanTuning& tuning = settings.tuning;
   const std::uint64_t length = file.Length();
   FileTally tally(total_, anyQualified_, settings, sink);
   // A file too short to hold more lines than can be numbered need not have them counted; one
@@ -649,7 +653,7 @@ void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
       needle.Possible() && CanReadParts(file)) {
     const std::uint64_t least = std::max<std::uint64_t>(1, tuning.splitFrom / 4);
     const auto count =
-        static_cast<unsigned>(std::min<std::uint64_t>(SearchThreads(), length / least));
+        static_cast<unsigned>(std::min<std::uint64_t>(SearchThreads(tuning), length / least));
     // A mark is left out of the first part; UTF-16 parts are turned into UTF-8 as they are read.
     const FormStart form = FormOfFile(file);
     if (count >= 2) {
@@ -661,7 +665,7 @@ void FileScan::Run(SystemFile& file, bool mayView, const Needle& needle,
       }
     }
   }
-  TextSource source(OpenBlockSource(file, mayView));
+  TextSource source(OpenBlockSource(file, mayView, tuning));
   // Every line of a file with a mark is UTF-8; without one, each line is read in its own form.
   const Needle& forms = source.Utf8() ? needle.Form(true) : needle;
   LineSplitter lines(source, forms, settings.numbered, tuning.lineLimit, mayPassLimit);

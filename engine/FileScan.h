@@ -15,6 +15,8 @@ struct ScanSettings {
   MatchRules rules;
   bool numbered = false;
   bool wantText = false;  // a qualifying line is handed over whole
+  // The run's copy of the tuning, taken when the settings are read.
+  ScanTuning tuning;
   static ScanSettings Of(const clsBehavior& behavior);
 };
 

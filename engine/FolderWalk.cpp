@@ -78,11 +78,11 @@ bool IsBinaryStart(std::string_view firstBlock) {
   return std::memchr(firstBlock.data(), 0, firstBlock.size()) != nullptr;
 }
 
-bool IsBinaryFile(SystemFile& file) {
+bool IsBinaryFile(SystemFile& file, std::size_t blockSize) {
   auto* system = dynamic_cast<platform::File*>(&file);
   if (!system) return false;
   const std::size_t size =
-      static_cast<std::size_t>(std::min<std::uint64_t>(TheScanTuning().blockSize, file.Length()));
+      static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, file.Length()));
   if (size == 0) return false;
   std::string block(size, '\0');
   try {
@@ -138,8 +138,8 @@ class ReadFirst final : public SystemFile {
 
 }  // namespace
 
-bool IsBinaryStartOf(std::unique_ptr<SystemFile>& file) {
-  const std::size_t block = std::max<std::size_t>(TheScanTuning().blockSize, 1);
+bool IsBinaryStartOf(std::unique_ptr<SystemFile>& file, std::size_t blockSize) {
+  const std::size_t block = std::max<std::size_t>(blockSize, 1);
   const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block, file->Length()));
   if (size == 0) return false;
   char* buffer = reinterpret_cast<char*>(FirstBlockBuffer(block));

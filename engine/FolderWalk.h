@@ -18,6 +18,7 @@
 
 #include "common/RuntimeError.h"
 #include "common/Types.h"
+#include "engine/BlockSource.h"
 #include "platform/SystemFile.h"
 
 struct FolderItem {
@@ -32,13 +33,17 @@ bool WalkFolder(const Text& folder, const std::function<bool(FolderItem)>& found
 // Whether a file reached through a folder is left out as binary: the start of its first block
 // holds a NUL byte and it does not begin with a UTF-16 byte-order mark.
 bool IsBinaryStart(std::string_view firstBlock);
-// The same for an open file, looked at from its start; the file is left where it was (at its
-// start). A file whose start cannot be read is not binary: its scan meets the failure.
-bool IsBinaryFile(SystemFile& file);
+// The same for an open file, looked at from its start (its first blockSize bytes, the run's read
+// block); the file is left where it was (at its start). A file whose start cannot be read is not
+// binary: its scan meets the failure.
+bool IsBinaryFile(SystemFile& file, std::size_t blockSize);
 // The same for a file about to be read from its start, without reading its first block twice:
 // file becomes one that hands the bytes already read to its reader first. For one file at a time
 // on a thread.
-bool IsBinaryStartOf(std::unique_ptr<SystemFile>& file);
+bool IsBinaryStartOf(std::unique_ptr<SystemFile>& file, std::size_t blockSize);
+inline bool IsBinaryStartOf(std::unique_ptr<SystemFile>& file) {
+  return IsBinaryStartOf(file, TheScanTuning().blockSize);
+}
 
 // The items of one folder entry, walked on a thread of its own while the run takes them.
 class FolderFeed {

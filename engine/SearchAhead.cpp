@@ -119,10 +119,10 @@ FileRecord SearchAhead::Search(std::size_t i) const {
       record.error = e;
       return record;
     }
-    if (file->Length() >= TheScanTuning().mapFrom ||
+    if (file->Length() >= settings_.tuning.mapFrom ||
         (!resultsFile_.empty() && SameFile(names_[i], resultsFile_)))
       return record;  // in turn
-    if (throughFolder_ && IsBinaryStartOf(file)) {
+    if (throughFolder_ && IsBinaryStartOf(file, settings_.tuning.blockSize)) {
       record.kind = FileRecord::Kind::Binary;
       return record;
     }

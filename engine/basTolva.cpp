@@ -77,7 +77,8 @@ Integer SearchInTurn(SearchRun& run, bool throughFolder, bool& folder) {
     FileSink sink(run);
     // Closed on every way out; after an error, before the error is reported.
     OwnedFile searched(kSearchedFile, behavior.FileToSearch(), OpenMode::Input);
-    if (throughFolder && IsBinaryFile(FileHandleOf(kSearchedFile))) {
+    if (throughFolder &&
+        IsBinaryFile(FileHandleOf(kSearchedFile), run.Settings().scan.tuning.blockSize)) {
       searched.Close();
       return 0;
     }
@@ -179,7 +180,7 @@ void SearchFolder(const Text& folder, SearchRun& run, Integer& total) {
   std::size_t size = kStretch / 8;
   clsBehavior& behavior = run.Behavior();
   // The walk is the slower part: one processor of the search's is left to it.
-  const unsigned processors = SearchThreads();
+  const unsigned processors = SearchThreads(run.Settings().scan.tuning);
   const unsigned threads = processors > 2 ? processors - 1 : processors;
   FolderFeed feed(folder);
   std::deque<std::unique_ptr<Stretch>> stretches;
@@ -235,7 +236,7 @@ Integer Tolva(SearchRun& run) {
   try {
     run.TheNeedle();
     const Integer n = run.Behavior().FileCount();
-    SearchAhead ahead(run, n, SearchThreads());
+    SearchAhead ahead(run, n, SearchThreads(run.Settings().scan.tuning));
     for (Integer i = 0; i < n; ++i) {
       if (ahead.Active())
         Replay(i, run, ahead.Take(i), total);

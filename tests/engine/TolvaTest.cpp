@@ -13,6 +13,7 @@
 
 #include "common/RuntimeError.h"
 #include "engine/ByteSearch.h"
+#include "engine/SearchRun.h"
 #include "platform/File.h"
 #include "tests/engine/SearchFixture.h"
 #include "tests/support/ScopedEnv.h"
@@ -32,6 +33,26 @@ class Tolva_ : public SearchFixture {
     behavior.AppendToOutputFile(append ? True : False);
   }
 };
+
+// A run reads the scan tuning once, when it is made, and searches with its own copy: a change of
+// the process-wide tuning reaches the next run only, and a run made in between gives the same
+// lines with either.
+TEST_F(Tolva_, ARunSearchesWithTheTuningItWasMadeWith) {
+  AddFile("a.txt", std::string(3000, 'x') + "needle\r\nnone\r\nneedle again\r\n");
+  behavior.Target(u"needle");
+  TheScanTuning().blockSize = 1000;
+  TheScanTuning().threads = 1;
+  SearchRun run(behavior, &box);
+  TheScanTuning().blockSize = 7;
+  TheScanTuning().threads = 3;
+  EXPECT_EQ(run.Settings().scan.tuning.blockSize, 1000u);
+  EXPECT_EQ(run.Settings().scan.tuning.threads, 1u);
+  EXPECT_EQ(Tolva(run), 2);
+  EXPECT_EQ(box.GetText(), u"" + Text(3000, u'x') + u"needle\r\nneedle again\r\n");
+  SearchRun next(behavior, &box);
+  EXPECT_EQ(next.Settings().scan.tuning.blockSize, 7u);
+  EXPECT_EQ(next.Settings().scan.tuning.threads, 3u);
+}
 
 TEST_F(Tolva_, AddsTheFileTotals) {
   AddFile("a.txt", "cat cat\r\ncat\r\n");
