@@ -467,36 +467,31 @@ class PartScan {
       return batch_.text.size() + batch_.events.size() * sizeof(PartBatch::Event) >=
              scan_.batchBytes_;
     }
-    // A full batch goes to the run; where the run has no room for it, the part notes its lines
-    // from the next one on instead of waiting, as long as it may. atLineEnd: between lines,
-    // where what was noted may be handed over.
+    // A full batch goes to the run; where the run has no room for more, the part hands it over
+    // without waiting and notes its lines from then on, as long as it may. atLineEnd: between
+    // lines, where what was noted may be handed over.
     void HandWhenFull(bool atLineEnd) {
       if (noting_) {
-        if (!atLineEnd) return;
-        if (notes_.size() >= kMostNotes)
-          CatchUp(true);
-        else if (scan_.replay_.Room(k_, batch_.Size()))
-          CatchUp(false);
+        if (atLineEnd) CatchUp(notes_.size() >= kMostNotes);
         return;
       }
       if (!Full()) return;
-      if (placed_ && !scan_.replay_.Room(k_, batch_.Size()))
+      if (placed_ && !scan_.replay_.Room(k_, batch_.Size())) {
+        Hand(false, false);
         noting_ = true;
-      else
+      } else {
         Hand(false);
+      }
     }
-    // Reads what was noted again, in order, into batches for the run: as far as the run has room
-    // for them, or all of them, waiting for room.
+    // Reads what was noted again, in order, into batches for the run: as long as the run has
+    // room for another batch, or all of it, waiting for room.
     void CatchUp(bool wait) {
       std::size_t done = 0;
       try {
-        for (;;) {
-          if (Full()) {
-            if (!wait && !scan_.replay_.Room(k_, batch_.Size())) break;
-            Hand(false);
-          }
-          if (done == notes_.size()) break;
+        while (done < notes_.size()) {
+          if (!wait && batch_.events.empty() && !scan_.replay_.Room(k_, scan_.batchBytes_)) break;
           Add(notes_[done++]);
+          if (Full()) Hand(false);
         }
       } catch (...) {
         notes_.clear();
@@ -504,7 +499,7 @@ class PartScan {
         throw;
       }
       notes_.erase(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(done));
-      noting_ = !notes_.empty() || Full();
+      noting_ = !notes_.empty();
     }
     void Add(const Noted& note) {
       switch (note.kind) {
@@ -559,9 +554,9 @@ class PartScan {
         got += n;
       }
     }
-    void Hand(bool last) {
+    void Hand(bool last, bool wait = true) {
       const std::size_t size = batch_.Size();
-      const bool going = scan_.replay_.Put(k_, std::move(batch_), size, last);
+      const bool going = scan_.replay_.Put(k_, std::move(batch_), size, last, wait);
       batch_ = PartBatch{};
       if (!going) throw StopRecording{};
     }

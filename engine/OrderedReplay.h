@@ -58,9 +58,10 @@ class OrderedReplay {
 
   // Hands a batch of slot i to the run, bytes its size; last: the slot is complete with it. A
   // worker whose slot goes on waits here while more than the cap is held, or, when the run is at
-  // its slot, while its slot holds more than the cap. False when the replay has stopped: the
-  // worker ends.
-  bool Put(std::size_t i, Batch batch, std::size_t bytes, bool last) {
+  // its slot, while its slot holds more than the cap, unless it does not wait (it has other
+  // work, and hands over nothing more until there is room). False when the replay has stopped:
+  // the worker ends.
+  bool Put(std::size_t i, Batch batch, std::size_t bytes, bool last, bool wait = true) {
     std::unique_lock<std::mutex> lock = Lock();
     Node* node = spare_;
     if (node) {
@@ -76,7 +77,7 @@ class OrderedReplay {
     }
     Slot& slot = Link(i, node, std::move(batch), bytes, last);
     if (runWaits_ && at_ == i) ready_.notify_one();
-    if (!last)
+    if (!last && wait)
       Wait(lock, [&] { return stop_ || held_ <= cap_ || (at_ == i && slot.held <= cap_); });
     return !stop_;
   }
