@@ -175,6 +175,7 @@ Scanned Scan(const Text& name) {
   const Needle needle(u"needle", true);
   ScanSettings settings;
   settings.wantText = true;
+  settings.tuning = TheScanTuning();  // the sizes the test sets, as a run takes them
   FileOpen(9, name, OpenMode::Input);
   FileScan scan;
   scan.Run(FileHandleOf(9), true, needle, settings, s);
