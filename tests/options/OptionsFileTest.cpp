@@ -22,6 +22,7 @@
 #include "options/basSaveOptions.h"
 #include "runtime/basGlobal.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -519,13 +520,7 @@ TEST_F(OptionsFile, AFileInEachTextFormLoadsItsTextsAndNames) {
       "bersicht.txt|0|-1|\xCE\xA9mega|0|"
       "[C:\\\xE6\x97\xA5\xE6\x9C\xAC.log][C:\\na\xC3\xAFve.txt]";
   auto utf16 = [&](bool bigEndian) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t c : lines) {
-      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
-      bytes += bigEndian ? high : low;
-      bytes += bigEndian ? low : high;
-    }
-    return bytes;
+    return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + Utf16Bytes(lines, bigEndian);
   };
   std::string mixed = U8(lines);  // the names of the list in UTF-8, the rest in Windows-1252
   mixed.replace(mixed.find("K\xC3\xA4se"), 5, "K\xE4se");

@@ -16,6 +16,7 @@
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TextBytes.h"
 #include "ui/frmTolva.h"
 #include "ui/qt/FormWindow.h"
 #include "ui/qt/QtDesktop.h"
@@ -24,14 +25,7 @@
 namespace {
 
 // A UTF-16 little-endian file's bytes, with its mark.
-std::string Utf16LE(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return bytes;
-}
+std::string Utf16LE(const Text& text) { return "\xFF\xFE" + Utf16Bytes(text, false); }
 
 class ResultsBox : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "runtime/basGlobal.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextBytes.h"
 #include "ui/frmTolva.h"
 #include "ui/win32/FormWindow.h"
 #include "ui/win32/Win32Desktop.h"
@@ -16,14 +17,7 @@
 namespace {
 
 // A UTF-16 little-endian file's bytes, with its mark.
-std::string Utf16LE(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return bytes;
-}
+std::string Utf16LE(const Text& text) { return "\xFF\xFE" + Utf16Bytes(text, false); }
 
 Text TextOf(HWND hwnd) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
