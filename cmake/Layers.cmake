@@ -6,6 +6,7 @@
 # layers: nothing here repeats them.
 
 set(TOLVA_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/LayerOf.cmake)
 
 # The folder (from the source root) that a target's sources live in.
 function(_tolva_target_folder target out)
@@ -67,14 +68,7 @@ function(tolva_check_layers)
         set(file ${dir}/${file})
       endif()
       file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${file})
-      set(owner "")
-      foreach(folder IN LISTS folders)
-        string(LENGTH "${folder}" length)
-        string(LENGTH "${owner}" best)
-        if(path MATCHES "^${folder}/" AND length GREATER best)
-          set(owner ${folder})
-        endif()
-      endforeach()
+      tolva_layer_of(${path} "${folders}" owner)
       if(owner STREQUAL own)
         list(APPEND files ${path})
       endif()
@@ -91,6 +85,7 @@ function(tolva_check_layers)
                        COMMAND ${CMAKE_COMMAND} -DCONFIG=${config} -DSTAMP=${stamp}
                                -P ${TOLVA_LAYER_CHECK}
                        DEPENDS ${depends} ${config} ${TOLVA_LAYER_CHECK}
+                               ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerOf.cmake
                        COMMENT "Checking the includes of ${target} against its layers" VERBATIM)
     add_custom_target(${target}_layers DEPENDS ${stamp})
     add_dependencies(${target} ${target}_layers)
